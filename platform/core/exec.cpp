@@ -1,0 +1,273 @@
+// Memory, debug output and signals of the platform layer.
+#include "platform/exec.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Every block carries its size in front so that FreeVec needs nothing else.
+struct BlockHeader
+{
+	size_t size;
+	size_t pad; // keeps the user block 16-byte aligned
+};
+
+AllocFaultHook s_alloc_fault_hook = nullptr;
+DebugSink s_debug_sink = nullptr;
+void *s_debug_sink_data = nullptr;
+
+std::atomic<uint32> s_pending_signals{0};
+WaitProvider s_wait_provider = nullptr;
+WakeProvider s_wake_provider = nullptr;
+int s_break_pipe[2] = {-1, -1};
+
+APTR AllocateBlock(size_t size, const struct TagItem *tags)
+{
+	if (s_alloc_fault_hook && !s_alloc_fault_hook(size))
+	{
+		return nullptr;
+	}
+	if (size > SIZE_MAX - sizeof(BlockHeader))
+	{
+		return nullptr;
+	}
+	BlockHeader *header_p = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+	if (!header_p)
+	{
+		return nullptr;
+	}
+	header_p->size = size;
+	header_p->pad = 0;
+	void *block_p = header_p + 1;
+	struct TagItem *fill_p = FindTagItem(AVT_ClearWithValue, tags);
+	if (fill_p)
+	{
+		std::memset(block_p, static_cast<int>(fill_p->ti_Data & 0xFF), size);
+	}
+	return block_p;
+}
+
+} // namespace
+
+extern "C" {
+
+APTR AllocVecTagList(uint32 size, const struct TagItem *tags)
+{
+	return AllocateBlock(size, tags);
+}
+
+APTR AllocVecTagList64(size_t size, const struct TagItem *tags)
+{
+	return AllocateBlock(size, tags);
+}
+
+APTR AllocVecTags(uint32 size, ...)
+{
+	struct TagItem tags[8];
+	size_t n = 0;
+	va_list args;
+	va_start(args, size);
+	for (;;)
+	{
+		Tag tag = va_arg(args, Tag);
+		if (tag == TAG_DONE || n == 7)
+		{
+			break;
+		}
+		tags[n].ti_Tag = tag;
+		tags[n].ti_Data = va_arg(args, IPTR);
+		++n;
+	}
+	va_end(args);
+	tags[n].ti_Tag = TAG_DONE;
+	tags[n].ti_Data = 0;
+	return AllocateBlock(size, tags);
+}
+
+void FreeVec(APTR memory)
+{
+	if (memory)
+	{
+		std::free(static_cast<BlockHeader *>(memory) - 1);
+	}
+}
+
+void SetAllocFaultHook(AllocFaultHook hook)
+{
+	s_alloc_fault_hook = hook;
+}
+
+void DebugPrintF(CONST_STRPTR format, ...)
+{
+	char small[512];
+	va_list args;
+	va_start(args, format);
+	va_list copy;
+	va_copy(copy, args);
+	int length = std::vsnprintf(small, sizeof small, format, args);
+	va_end(args);
+	if (length < 0)
+	{
+		va_end(copy);
+		return;
+	}
+	char *text = small;
+	char *big = nullptr;
+	if (static_cast<size_t>(length) >= sizeof small)
+	{
+		big = static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+		if (big)
+		{
+			std::vsnprintf(big, static_cast<size_t>(length) + 1, format, copy);
+			text = big;
+		}
+		else
+		{
+			length = sizeof small - 1;
+		}
+	}
+	va_end(copy);
+	if (s_debug_sink)
+	{
+		s_debug_sink(text, static_cast<size_t>(length), s_debug_sink_data);
+	}
+	else
+	{
+		std::fwrite(text, 1, static_cast<size_t>(length), stderr);
+		if (length == 0 || text[length - 1] != '\n')
+		{
+			std::fputc('\n', stderr);
+		}
+	}
+	std::free(big);
+}
+
+void SetDebugSink(DebugSink sink, void *user_data)
+{
+	s_debug_sink = sink;
+	s_debug_sink_data = user_data;
+}
+
+uint32 SetSignal(uint32 new_signals, uint32 mask)
+{
+	uint32 old = s_pending_signals.load();
+	while (!s_pending_signals.compare_exchange_weak(old, (old & ~mask) | (new_signals & mask)))
+	{
+	}
+	return old;
+}
+
+void Signal(uint32 signals)
+{
+	s_pending_signals.fetch_or(signals);
+	if (s_wake_provider)
+	{
+		s_wake_provider();
+	}
+}
+
+void SetWaitProvider(WaitProvider wait, WakeProvider wake)
+{
+	s_wait_provider = wait;
+	s_wake_provider = wake;
+}
+
+uint32 Wait(uint32 signal_set)
+{
+	for (;;)
+	{
+		uint32 pending = s_pending_signals.load();
+		if (s_break_pipe[0] >= 0)
+		{
+			char drain[64];
+			while (read(s_break_pipe[0], drain, sizeof drain) > 0)
+			{
+			}
+		}
+		pending = s_pending_signals.load();
+		uint32 hit = pending & signal_set;
+		if (hit)
+		{
+			s_pending_signals.fetch_and(~hit);
+			return hit;
+		}
+		if (s_wait_provider)
+		{
+			uint32 received = s_wait_provider(signal_set);
+			if (received & signal_set & ~SIGBREAKF_CTRL_C)
+			{
+				uint32 extra = s_pending_signals.load() & signal_set;
+				s_pending_signals.fetch_and(~extra);
+				return (received & signal_set) | extra;
+			}
+			continue;
+		}
+		if (s_break_pipe[0] >= 0)
+		{
+			fd_set fds;
+			FD_ZERO(&fds);
+			FD_SET(s_break_pipe[0], &fds);
+			select(s_break_pipe[0] + 1, &fds, nullptr, nullptr, nullptr);
+		}
+		else
+		{
+			usleep(10000);
+		}
+	}
+}
+
+} // extern "C"
+
+namespace {
+
+void BreakHandler(int)
+{
+	s_pending_signals.fetch_or(SIGBREAKF_CTRL_C);
+	if (s_break_pipe[1] >= 0)
+	{
+		const char byte = 'b';
+		ssize_t ignored = write(s_break_pipe[1], &byte, 1);
+		(void) ignored;
+	}
+}
+
+} // namespace
+
+extern "C" {
+
+void InstallBreakSignalHandlers(void)
+{
+	if (s_break_pipe[0] < 0)
+	{
+		if (pipe(s_break_pipe) == 0)
+		{
+			for (int fd : s_break_pipe)
+			{
+				fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+				fcntl(fd, F_SETFD, FD_CLOEXEC);
+			}
+		}
+	}
+	struct sigaction action;
+	std::memset(&action, 0, sizeof action);
+	action.sa_handler = BreakHandler;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(SIGINT, &action, nullptr);
+	sigaction(SIGTERM, &action, nullptr);
+}
+
+int GetBreakSignalFd(void)
+{
+	return s_break_pipe[0];
+}
+
+} // extern "C"
