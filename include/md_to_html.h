@@ -18,7 +18,7 @@ extern "C" {
 typedef struct ConversionOutput
 {
 	ByteBuffer *co_buffer_p; /* the HTML collected so far */
-	size_t co_limit;         /* the most bytes of HTML that may be collected */
+	size_t co_limit;         /* the most bytes the buffer may come to hold */
 	BOOL co_failed_flag;     /* a chunk was dropped: no memory or over the limit */
 } ConversionOutput;
 

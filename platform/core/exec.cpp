@@ -39,7 +39,14 @@ APTR AllocateBlock(size_t size, const struct TagItem *tags)
 	{
 		return nullptr;
 	}
-	BlockHeader *header_p = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+	struct TagItem *fill_p = FindTagItem(AVT_ClearWithValue, tags);
+	const bool zero_fill = fill_p && (fill_p->ti_Data & 0xFF) == 0;
+	// A zero fill comes from calloc: fresh pages from the system are zero
+	// already, so a large block is neither written twice nor touched before
+	// it is used.
+	BlockHeader *header_p = static_cast<BlockHeader *>(zero_fill
+		? std::calloc(1, sizeof(BlockHeader) + size)
+		: std::malloc(sizeof(BlockHeader) + size));
 	if (!header_p)
 	{
 		return nullptr;
@@ -47,8 +54,7 @@ APTR AllocateBlock(size_t size, const struct TagItem *tags)
 	header_p->size = size;
 	header_p->pad = 0;
 	void *block_p = header_p + 1;
-	struct TagItem *fill_p = FindTagItem(AVT_ClearWithValue, tags);
-	if (fill_p)
+	if (fill_p && !zero_fill)
 	{
 		std::memset(block_p, static_cast<int>(fill_p->ti_Data & 0xFF), size);
 	}

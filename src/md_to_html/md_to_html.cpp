@@ -6,7 +6,6 @@
 
 #include <md4c-html.h>
 
-#include "string_utils.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ void AppendChunk(const char *text_s, unsigned size, void *data_p)
 	}
 
 	ByteBuffer *buffer_p = output_p->co_buffer_p;
-	const size_t length = GetByteBufferSize(buffer_p);
+	const size_t length = buffer_p->bb_current_index;
 
 	if (size > output_p->co_limit || length > output_p->co_limit - size)
 	{
@@ -38,25 +37,32 @@ void AppendChunk(const char *text_s, unsigned size, void *data_p)
 		return;
 	}
 
-	const size_t remaining = GetRemainingSpaceInByteBuffer(buffer_p);
-	if (remaining <= size)
+	/* md4c calls this for every few bytes of HTML, so the usual case of a
+	 * chunk that fits is written out here rather than paid for with calls:
+	 * it is AppendToByteBuffer's own fit case. The bytes land in the zero
+	 * tail, whose rest stays zero and keeps the content terminated. */
+	const size_t remaining = buffer_p->bb_size - length;
+	if (size < remaining)
 	{
-		/* The buffer's own growth is exact-fit, which would copy the whole
-		 * HTML again for nearly every chunk once it outgrows the initial
-		 * block. Growing by at least the current capacity keeps the copying
-		 * linear; the capacity never needs to pass the limit plus the
-		 * terminator's byte. */
-		const size_t needed = size - remaining + 1;
-		size_t increment = buffer_p->bb_size > needed ? buffer_p->bb_size : needed;
-		const size_t most_size = output_p->co_limit < SIZE_MAX ? output_p->co_limit + 1 : SIZE_MAX;
-		if (increment > most_size - buffer_p->bb_size)
-		{
-			increment = most_size - buffer_p->bb_size;
-		}
-		/* When the large block cannot be had, the append below still tries
-		 * the exact fit. */
-		ExtendByteBuffer(buffer_p, increment);
+		std::memcpy(buffer_p->bb_data_p + length, text_s, size);
+		buffer_p->bb_current_index = length + size;
+		return;
 	}
+
+	/* The buffer's own growth is exact-fit, which would copy the whole HTML
+	 * again for nearly every chunk once it outgrows the initial block.
+	 * Growing by at least the current capacity keeps the copying linear; the
+	 * capacity never needs to pass the limit plus the terminator's byte. */
+	const size_t needed = size - remaining + 1;
+	size_t increment = buffer_p->bb_size > needed ? buffer_p->bb_size : needed;
+	const size_t most_size = output_p->co_limit < SIZE_MAX ? output_p->co_limit + 1 : SIZE_MAX;
+	if (increment > most_size - buffer_p->bb_size)
+	{
+		increment = most_size - buffer_p->bb_size;
+	}
+	/* When the large block cannot be had, the append below still tries the
+	 * exact fit. */
+	ExtendByteBuffer(buffer_p, increment);
 
 	if (!AppendToByteBuffer(buffer_p, text_s, size))
 	{
@@ -98,40 +104,46 @@ BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags
 		return FALSE;
 	}
 
-	/* Twice the Markdown holds the HTML of typical documents without any
-	 * growth. */
+	/* The frame is written into the working buffer around md4c's output
+	 * rather than joined to it afterwards: joining would copy the whole HTML
+	 * into a second block of the same size, which for a large document
+	 * costs nearly as much as the rendering. */
+	const size_t header_length = full_html_flag ? sizeof S_HTML_HEADER_S - 1 : 0;
+	const size_t footer_length = full_html_flag ? sizeof S_HTML_FOOTER_S - 1 : 0;
+
+	/* Twice the Markdown (and the frame) holds the HTML of typical documents
+	 * without any growth. */
 	ConversionOutput output;
-	output.co_buffer_p = AllocateByteBuffer(2 * in_length);
-	output.co_limit = limit;
+	output.co_buffer_p = AllocateByteBuffer(2 * in_length + header_length + footer_length);
+	output.co_limit = limit < SIZE_MAX - header_length ? limit + header_length : SIZE_MAX;
 	output.co_failed_flag = FALSE;
 	if (!output.co_buffer_p)
 	{
 		return FALSE;
 	}
 
+	if (full_html_flag)
+	{
+		AppendChunk(S_HTML_HEADER_S, static_cast<unsigned>(header_length), &output);
+	}
+
 	const int md_result = md_html(in_s, static_cast<MD_SIZE>(in_length), AppendChunk, &output, parser_flags, renderer_flags);
+
+	if (full_html_flag && md_result == 0)
+	{
+		/* The limit bounds md4c's output only, not the frame. */
+		output.co_limit = output.co_limit < SIZE_MAX - footer_length ? output.co_limit + footer_length : SIZE_MAX;
+		AppendChunk(S_HTML_FOOTER_S, static_cast<unsigned>(footer_length), &output);
+	}
+
 	if (md_result != 0 || output.co_failed_flag)
 	{
 		FreeByteBuffer(output.co_buffer_p);
 		return FALSE;
 	}
 
-	char *html_s = DetachByteBufferData(output.co_buffer_p);
-	if (!full_html_flag)
-	{
-		*out_ss = html_s;
-		return TRUE;
-	}
-
-	BOOL success_flag = FALSE;
-	char *document_s = ConcatenateVarargsStrings(S_HTML_HEADER_S, html_s, S_HTML_FOOTER_S, static_cast<const char *>(nullptr));
-	if (document_s)
-	{
-		*out_ss = document_s;
-		success_flag = TRUE;
-	}
-	FreeCopiedString(html_s);
-	return success_flag;
+	*out_ss = DetachByteBufferData(output.co_buffer_p);
+	return TRUE;
 }
 
 } // extern "C"

@@ -221,7 +221,7 @@ TEST(ConvertTextFailureTest, NoAllocationFailureGivesAnIncompleteDocument)
 		EXPECT_EQ(Convert(markdown, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, TRUE), expected);
 		allocations = ScopedAllocFault::Count();
 	}
-	ASSERT_GE(allocations, 4u); // buffer, record, a growth, the document
+	ASSERT_GE(allocations, 3u); // block, record and at least one growth
 
 	for (size_t nth = 1; nth <= allocations; ++nth)
 	{
@@ -287,8 +287,17 @@ TEST(OutputLimitTest, HtmlUpToTheLimitIsKeptAndBeyondItFails)
 	EXPECT_TRUE(std::string(out_s) == expected);
 	FreeCopiedString(out_s);
 
+	// The frame around the document does not count against the limit.
+	out_s = nullptr;
+	ASSERT_EQ(ConvertTextWithinLimit(markdown.c_str(), &out_s, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, TRUE, expected.size()), TRUE);
+	ASSERT_NE(out_s, nullptr);
+	EXPECT_TRUE(std::string(out_s) == S_HEADER + expected + S_FOOTER);
+	FreeCopiedString(out_s);
+
 	char sentinel[] = "untouched";
 	out_s = sentinel;
+	EXPECT_EQ(ConvertTextWithinLimit(markdown.c_str(), &out_s, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, TRUE, expected.size() - 1), FALSE);
+	EXPECT_EQ(out_s, sentinel);
 	EXPECT_EQ(ConvertTextWithinLimit(markdown.c_str(), &out_s, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, FALSE, expected.size() - 1), FALSE);
 	EXPECT_EQ(out_s, sentinel);
 	EXPECT_EQ(ConvertTextWithinLimit(markdown.c_str(), &out_s, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, TRUE, 0), FALSE);
