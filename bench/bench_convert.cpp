@@ -5,6 +5,12 @@
 //
 // Documents: "mixed" has headings, paragraphs, lists, code, tables and links;
 // "short_lines" is short paragraphs whose HTML is over three times the text.
+//
+// The machine is shared and the figures move with its load: run with
+// --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true and
+// compare the best times. With --benchmark_filter='bytes:1000000$' (and so
+// on) each size runs on its own, so that what the C library's heap was left
+// with by the other sizes does not colour the figures.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
