@@ -46,8 +46,10 @@ int s_break_pipe[2] = {-1, -1};
 #define PLATFORM_HEAP_ONLY 1
 #endif
 #endif
-const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(8) << 20;
 const size_t S_MAPPED_MARK = 0x4D415050u;
+
+#if !defined(PLATFORM_HEAP_ONLY)
+const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(8) << 20;
 
 // Maps length bytes starting on a huge-page boundary, so that every 2 MiB
 // of the block can be one huge page; null when the system refuses.
@@ -81,6 +83,7 @@ void *MapLargeBlock(size_t length)
 	madvise(start_p, mapped_length, MADV_HUGEPAGE); // a hint; may be refused
 	return start_p;
 }
+#endif
 
 APTR AllocateBlock(size_t size, const struct TagItem *tags)
 {
