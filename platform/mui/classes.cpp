@@ -1,0 +1,7 @@
+// The list of toolkit classes registered at start-up. Each class module
+// defines its Register function; add new ones here.
+#include "area.h"
+
+void MuiRegisterClasses()
+{
+}
