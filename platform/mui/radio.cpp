@@ -133,7 +133,8 @@ IPTR RadioNew(Class *class_p, Object *object_p, Msg msg_p)
 	{
 		box_p = new QWidget();
 	}
-	new QVBoxLayout(box_p);
+	// The buttons stay together at the top however tall the box is made.
+	(new QVBoxLayout(box_p))->setAlignment(Qt::AlignTop);
 	QButtonGroup *group_p = new QButtonGroup(box_p);
 	group_p->setExclusive(true);
 	data_p->rd_group_pp = new QPointer<QButtonGroup>(group_p);
