@@ -78,19 +78,19 @@ struct HtmlBuilder
 
 // "5:TBimages:ok" names the image "TBimages:ok"; the number in front is the
 // kind of image and does not matter here.
-QString ImageNameFromSpec(const QString &spec)
+QString ImageNameFromEscape(const QString &escape)
 {
-	int colon = spec.indexOf(QLatin1Char(':'));
+	int colon = escape.indexOf(QLatin1Char(':'));
 	if (colon > 0)
 	{
 		bool number_flag = false;
-		spec.left(colon).toInt(&number_flag);
+		escape.left(colon).toInt(&number_flag);
 		if (number_flag)
 		{
-			return spec.mid(colon + 1);
+			return escape.mid(colon + 1);
 		}
 	}
-	return spec;
+	return escape;
 }
 
 } // namespace
@@ -156,7 +156,7 @@ MuiTextParts MuiParseText(const QString &text, QChar key_marker)
 				{
 					if (parts.mtp_image_s.isEmpty())
 					{
-						parts.mtp_image_s = ImageNameFromSpec(text.mid(i + 2, close - i - 2));
+						parts.mtp_image_s = ImageNameFromEscape(text.mid(i + 2, close - i - 2));
 					}
 					i = close;
 				}
