@@ -148,6 +148,7 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 /* Text (labels) */
 #define MUIA_Text_Contents 0x80F11701u
 #define MUIA_Text_PreParse 0x80F11702u
+#define MUIA_Text_HiCharIdx 0x80F13401u /* a marker character ('_'): the character after it is the key letter */
 
 /* Radio and cycle */
 #define MUIA_Radio_Entries 0x80F11801u
