@@ -146,7 +146,7 @@ private:
 	TextEditorState *tew_state_p;
 };
 
-TextEditorState *StateOf(Class *class_p, Object *object_p)
+TextEditorState *GetTextEditorState(Class *class_p, Object *object_p)
 {
 	return static_cast<TextEditorData *>(INST_DATA(class_p, object_p))->ted_state_p;
 }
@@ -155,7 +155,7 @@ TextEditorState *StateOf(Class *class_p, Object *object_p)
 
 // The cursor's column in characters: a character outside the Basic
 // Multilingual Plane is one column, although Qt counts two positions.
-uint32 CursorColumn(const QTextCursor &cursor, const QTextBlock &block)
+uint32 CountCursorColumn(const QTextCursor &cursor, const QTextBlock &block)
 {
 	int position = cursor.positionInBlock();
 	if (position <= 0)
@@ -186,7 +186,7 @@ void AnnounceCursor(TextEditorState *state_p)
 	QTextCursor cursor = widget_p->textCursor();
 	QTextBlock block = cursor.block();
 	uint32 y = uint32(qMax(0, block.blockNumber()));
-	uint32 x = CursorColumn(cursor, block);
+	uint32 x = CountCursorColumn(cursor, block);
 	Object *object_p = state_p->tes_object_p;
 	if (y != state_p->tes_cursor_y)
 	{
@@ -210,7 +210,7 @@ void AnnounceChanged(TextEditorState *state_p)
 	SetAttrs(state_p->tes_object_p, MUIA_TextEditor_HasChanged, 1, TAG_DONE);
 }
 
-void ContentsChanged(TextEditorState *state_p, int removed, int added)
+void HandleContentsChange(TextEditorState *state_p, int removed, int added)
 {
 	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0)
 	{
@@ -404,7 +404,7 @@ char *ExportWholeText(TextEditorState *state_p, BOOL allow_nul_flag, size_t *len
 	return ExportWidgetText(state_p, state_p->tes_widget_p->document()->toRawText(), FALSE, allow_nul_flag, length_p);
 }
 
-IPTR ExportBlock(TextEditorState *state_p)
+IPTR ExportMarkedText(TextEditorState *state_p)
 {
 	if (!state_p->tes_widget_p)
 	{
@@ -566,7 +566,7 @@ IPTR RunCommand(TextEditorState *state_p, const char *command_s)
 
 // ---- Attributes ---------------------------------------------------------------
 
-void ApplyTextEditorTags(TextEditorState *state_p, struct TagItem *tags)
+void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
 {
 	struct TagItem *walk_p = tags;
 	struct TagItem *tag_p;
@@ -609,7 +609,7 @@ void ApplyTextEditorTags(TextEditorState *state_p, struct TagItem *tags)
 	}
 }
 
-bool GetTextEditorAttribute(TextEditorState *state_p, opGet *get_p)
+bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 {
 	IPTR *storage_p = get_p->opg_Storage;
 	TextEditorWidget *widget_p = state_p->tes_widget_p;
@@ -661,7 +661,7 @@ bool GetTextEditorAttribute(TextEditorState *state_p, opGet *get_p)
 
 // ---- Life cycle -----------------------------------------------------------------
 
-void DisposeState(TextEditorState *state_p)
+void TextEditor_Dispose(TextEditorState *state_p)
 {
 	DetachSlider(state_p);
 	for (const QMetaObject::Connection &link : state_p->tes_links)
@@ -703,9 +703,9 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
 		[state_p]() { AnnounceCursor(state_p); }));
 	state_p->tes_links.append(QObject::connect(widget_p->document(), &QTextDocument::contentsChange, widget_p,
-		[state_p](int, int removed, int added) { ContentsChanged(state_p, removed, added); }));
+		[state_p](int, int removed, int added) { HandleContentsChange(state_p, removed, added); }));
 
-	ApplyTextEditorTags(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+	TextEditor_Set(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 	return result;
 }
 
@@ -721,7 +721,7 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		TextEditorData *data_p = static_cast<TextEditorData *>(INST_DATA(class_p, object_p));
 		if (data_p->ted_state_p)
 		{
-			DisposeState(data_p->ted_state_p);
+			TextEditor_Dispose(data_p->ted_state_p);
 			data_p->ted_state_p = nullptr;
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -731,21 +731,21 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	{
 		// The widget first, so that observers notified by the superclass
 		// see the new state.
-		ApplyTextEditorTags(StateOf(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		TextEditor_Set(GetTextEditorState(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_GET:
-		if (GetTextEditorAttribute(StateOf(class_p, object_p), reinterpret_cast<opGet *>(msg_p)))
+		if (TextEditor_Get(GetTextEditorState(class_p, object_p), reinterpret_cast<opGet *>(msg_p)))
 		{
 			return TRUE;
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case MUIM_TextEditor_ExportText:
-		return reinterpret_cast<IPTR>(ExportWholeText(StateOf(class_p, object_p), FALSE, nullptr));
+		return reinterpret_cast<IPTR>(ExportWholeText(GetTextEditorState(class_p, object_p), FALSE, nullptr));
 	case MUIM_TextEditor_ExportBytes:
 	{
 		size_t length = 0;
-		char *bytes_p = ExportWholeText(StateOf(class_p, object_p), TRUE, &length);
+		char *bytes_p = ExportWholeText(GetTextEditorState(class_p, object_p), TRUE, &length);
 		IPTR *length_p = reinterpret_cast<IPTR *>(args[0]);
 		if (length_p)
 		{
@@ -754,13 +754,13 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return reinterpret_cast<IPTR>(bytes_p);
 	}
 	case MUIM_TextEditor_ExportBlock:
-		return ExportBlock(StateOf(class_p, object_p));
+		return ExportMarkedText(GetTextEditorState(class_p, object_p));
 	case MUIM_TextEditor_Replace:
-		return ReplaceMarked(StateOf(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+		return ReplaceMarked(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
 	case MUIM_TextEditor_InsertText:
-		return InsertProgramText(StateOf(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
+		return InsertProgramText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ClearText:
-		ClearDocument(StateOf(class_p, object_p));
+		ClearDocument(GetTextEditorState(class_p, object_p));
 		return TRUE;
 	case MUIM_TextEditor_ImportBytes:
 	{
@@ -770,13 +770,13 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		{
 			return FALSE;
 		}
-		LoadDocument(StateOf(class_p, object_p), bytes_p ? bytes_p : "", length);
+		LoadDocument(GetTextEditorState(class_p, object_p), bytes_p ? bytes_p : "", length);
 		return TRUE;
 	}
 	case MUIM_TextEditor_Search:
-		return SearchText(StateOf(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
+		return SearchText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ARexxCmd:
-		return RunCommand(StateOf(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+		return RunCommand(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
 	default:
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}

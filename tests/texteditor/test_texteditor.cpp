@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 
 using texteditor_test::Recorded;
 using texteditor_test::RecordedValues;
@@ -233,6 +234,12 @@ struct SearchCase
 	IPTR sc_flags;
 	int sc_match;     // start of the expected match, -1 for none
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const SearchCase &c, std::ostream *os_p)
+{
+	*os_p << c.sc_name;
+}
 
 const SearchCase kSearchCases[] = {
 	{"forward from the cursor", "cat dog cat dog", 2, 2, "cat", 0, 8},

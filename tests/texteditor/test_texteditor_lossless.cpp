@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QtTest/QTest>
 
+#include <ostream>
 #include <random>
 
 using texteditor_test::TextEditorFixture;
@@ -43,6 +44,12 @@ std::string AllControlCharacters()
 		}
 	}
 	return bytes + "\x7f\n";
+}
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const LosslessCase &c, std::ostream *os_p)
+{
+	*os_p << c.lc_name;
 }
 
 const LosslessCase kLosslessCases[] = {
@@ -171,6 +178,12 @@ struct TypingCase
 	const char *tc_loaded;
 	const char *tc_expected; // after typing "new" and Return at the end
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const TypingCase &c, std::ostream *os_p)
+{
+	*os_p << c.tc_name;
+}
 
 const TypingCase kTypingCases[] = {
 	{"crlf", "one\r\ntwo\r\n", "one\r\ntwo\r\nnew\r\n"},
