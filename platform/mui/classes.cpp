@@ -2,6 +2,7 @@
 // defines its Register function; add new ones here.
 #include "area.h"
 #include "gadgets.h"
+#include "texteditor.h"
 
 void MuiRegisterClasses()
 {
@@ -12,4 +13,5 @@ void MuiRegisterClasses()
 	RegisterCycleClass();
 	RegisterScrollbarClass();
 	RegisterStringClass();
+	RegisterTextEditorClass();
 }
