@@ -2,6 +2,21 @@
 // defines its Register function; add new ones here.
 #include "area.h"
 
+void RegisterGroupClasses();
+void RegisterWindowClass();
+void RegisterAboutboxClass();
+void RegisterApplicationClass();
+void RegisterMenuClasses();
+void RegisterBitmapImageClass();
+void RegisterTheBarClass();
+
 void MuiRegisterClasses()
 {
+	RegisterGroupClasses();
+	RegisterWindowClass();
+	RegisterAboutboxClass();
+	RegisterApplicationClass();
+	RegisterMenuClasses();
+	RegisterBitmapImageClass();
+	RegisterTheBarClass();
 }
