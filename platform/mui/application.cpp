@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <string>
 #include <unistd.h>
@@ -75,9 +76,13 @@ uint32 WaitForGuiEvents(uint32 signal_set)
 	return SIGF_GUI_EVENTS;
 }
 
+// The main thread's dispatcher: Signal may come from any thread, and
+// waking the dispatcher is safe from each.
+std::atomic<QAbstractEventDispatcher *> s_main_dispatcher_p{nullptr};
+
 void WakeGuiEvents()
 {
-	QAbstractEventDispatcher *dispatcher_p = QAbstractEventDispatcher::instance();
+	QAbstractEventDispatcher *dispatcher_p = s_main_dispatcher_p.load();
 	if (dispatcher_p)
 	{
 		dispatcher_p->wakeUp();
@@ -260,6 +265,7 @@ IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	if (s_application_count++ == 0)
 	{
+		s_main_dispatcher_p = QAbstractEventDispatcher::instance();
 		SetWaitProvider(WaitForGuiEvents, WakeGuiEvents);
 	}
 	return result;
@@ -292,6 +298,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			if (--s_application_count == 0)
 			{
 				SetWaitProvider(nullptr, nullptr);
+				s_main_dispatcher_p = nullptr;
 			}
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);

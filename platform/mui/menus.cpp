@@ -34,6 +34,7 @@ struct MenuState
 	BOOL ms_separator;
 	BOOL ms_enabled;
 	BOOL ms_checked;
+	IPTR ms_trigger; // item: the value it was last chosen with
 };
 
 // The three classes share one instance record, kept by a private class
@@ -233,6 +234,9 @@ void ApplyMenuTags(Object *object_p, MenuState *state_p, struct TagItem *tags)
 				SetImage(object_p, state_p, reinterpret_cast<Object *>(tag_p->ti_Data));
 			}
 			break;
+		case MUIA_Menuitem_Trigger:
+			state_p->ms_trigger = tag_p->ti_Data;
+			break;
 		case MUIA_Menuitem_Checkit:
 			if (action_p)
 			{
@@ -393,6 +397,9 @@ IPTR FamilyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return TRUE;
 		case MUIA_Menuitem_Checked:
 			*storage_p = state_p->ms_checked;
+			return TRUE;
+		case MUIA_Menuitem_Trigger:
+			*storage_p = state_p->ms_trigger;
 			return TRUE;
 		default:
 			return IDoSuperMethodA(class_p, object_p, msg_p);

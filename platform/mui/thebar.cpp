@@ -8,6 +8,7 @@
 
 #include <QBoxLayout>
 #include <QFrame>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 
@@ -30,6 +31,37 @@ struct TheBarButtonData
 
 Class *s_button_class_p = nullptr;
 
+// A press released off the button ends without a click; Qt then only
+// lowers the button, and the attribute follows it without notifying.
+class TheBarToolButton : public QToolButton
+{
+public:
+	explicit TheBarToolButton(Object *object_p) : tbtb_object_p(object_p)
+	{
+	}
+
+protected:
+	void mouseReleaseEvent(QMouseEvent *event_p) override
+	{
+		Object *object_p = tbtb_object_p;
+		QPointer<QToolButton> self_p(this);
+		QToolButton::mouseReleaseEvent(event_p);
+		if (!self_p || isDown() || !IsObjectAlive(object_p))
+		{
+			return;
+		}
+		IPTR pressed = FALSE;
+		GetAttr(MUIA_Pressed, object_p, &pressed);
+		if (pressed)
+		{
+			SetAttrs(object_p, MUIA_Pressed, FALSE, MUIA_NoNotify, TRUE, TAG_DONE);
+		}
+	}
+
+private:
+	Object *tbtb_object_p;
+};
+
 IPTR TheBarButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 {
 	switch (msg_p->MethodID)
@@ -40,7 +72,7 @@ IPTR TheBarButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *button_p = reinterpret_cast<Object *>(result);
-			QToolButton *widget_p = new QToolButton();
+			QToolButton *widget_p = new TheBarToolButton(button_p);
 			widget_p->setAutoRaise(true);
 			widget_p->setFocusPolicy(Qt::TabFocus);
 			// Pressing sets the attribute; a click, released over the button,
