@@ -381,6 +381,9 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (QCoreApplication::instance())
 		{
 			QCoreApplication::processEvents(QEventLoop::AllEvents);
+			// No Qt event loop runs here, so objects Qt let go of
+			// (deleteLater) are deleted on the way through.
+			QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 		}
 		if (signals_p)
 		{

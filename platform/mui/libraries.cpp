@@ -6,6 +6,9 @@
 
 #include "platform/libraries.h"
 
+#include <QCoreApplication>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,6 +31,25 @@ LibraryEntry s_libraries[] = {
 	{{"requester.class", 54, 0}, FALSE},
 	{{"icon.library", 54, 0}, FALSE},
 };
+
+// Qt ends the process when it finds no display to show windows on; without
+// one the toolkit is simply not available, and start-up says so.
+BOOL CanShowWindows()
+{
+	if (QCoreApplication::instance())
+	{
+		return TRUE;
+	}
+	for (const char *name_s : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+	{
+		const char *value_s = std::getenv(name_s);
+		if (value_s && *value_s)
+		{
+			return TRUE;
+		}
+	}
+	return FALSE;
+}
 
 LibraryEntry *EntryFor(const struct Library *library_p)
 {
@@ -58,6 +80,10 @@ struct Library *OpenLibrary(const char *name_s, uint32 version)
 			continue;
 		}
 		if (version > entry.le_library.lib_Version)
+		{
+			return nullptr;
+		}
+		if (entry.le_is_toolkit && !CanShowWindows())
 		{
 			return nullptr;
 		}

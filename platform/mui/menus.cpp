@@ -481,7 +481,10 @@ void RegisterMenuClasses()
 		}
 		s_family_class_p->cl_Dispatcher = FamilyDispatcher;
 	}
-	MuiMakePublicClass("Menustrip.mui", s_family_class_p, 0, PassToFamily);
-	MuiMakePublicClass("Menu.mui", s_family_class_p, 0, PassToFamily);
-	MuiMakePublicClass("Menuitem.mui", s_family_class_p, 0, PassToFamily);
+	static Class *s_menustrip_class_p = MuiMakePublicClass("Menustrip.mui", s_family_class_p, 0, PassToFamily);
+	static Class *s_menu_class_p = MuiMakePublicClass("Menu.mui", s_family_class_p, 0, PassToFamily);
+	static Class *s_menuitem_class_p = MuiMakePublicClass("Menuitem.mui", s_family_class_p, 0, PassToFamily);
+	(void) s_menustrip_class_p;
+	(void) s_menu_class_p;
+	(void) s_menuitem_class_p;
 }

@@ -439,15 +439,14 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		// The buttons are children of the group, which disposes of them.
+		// The buttons are children of the group, which disposes of them; the
+		// bar's own record goes once the object is gone, and without it the
+		// bar arranges nothing in the meantime.
 		TheBarData *data_p = static_cast<TheBarData *>(INST_DATA(class_p, object_p));
-		if (data_p->tbd_state_p)
-		{
-			data_p->tbd_state_p->tbs_building = TRUE;
-		}
-		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-		delete data_p->tbd_state_p;
+		TheBarState *state_p = data_p->tbd_state_p;
 		data_p->tbd_state_p = nullptr;
+		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+		delete state_p;
 		return result;
 	}
 	case OM_SET:
