@@ -41,7 +41,7 @@ const ToolbarIconName S_TOOLBAR_ICONS[] = {
 	{"hyperlink", {"insert-link", nullptr}},
 	{"image", {"insert-image", nullptr}},
 	{"insertfootnote", {"insert-footnote", "insert-text", nullptr}},
-	{"tableadd", {"insert-table", nullptr}},
+	{"tableadd", {"insert-table", "x-office-spreadsheet", nullptr}},
 	{"info", {"help-about", nullptr}},
 	{"quit", {"application-exit", nullptr}},
 	{"header", {"format-text-heading", "format-text-larger", "insert-text", nullptr}},

@@ -218,6 +218,10 @@ void LayOutBar(Object *bar_p, QWidget *container_p, const std::vector<Object *> 
 	delete container_p->layout();
 
 	const bool horiz = state_p->tbs_horiz;
+	// A bar keeps the height (or width) of its rows; the rest of the window
+	// gets the room.
+	container_p->setSizePolicy(horiz ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed)
+		: QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred));
 	QBoxLayout *outer_p = new QBoxLayout(horiz ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, container_p);
 	outer_p->setContentsMargins(0, 0, 0, 0);
 	outer_p->setSpacing(2);
