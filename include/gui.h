@@ -1,0 +1,49 @@
+/* The application shell: module references of the object tree, message
+ * requesters, file requests, the window title, whole-file input and output,
+ * and the interface set-up. */
+#ifndef GUI_H
+#define GUI_H
+
+#include "platform/mui.h"
+
+#include "prefs.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Filled once when the object tree is built; valid until it is disposed of. */
+extern Object *s_window_p;   /* the main window */
+extern Object *s_editor_p;   /* the Markdown editor */
+extern Object *s_settings_p; /* the settings panel */
+
+/* ---- Message requesters ------------------------------------------------- */
+
+int32 ShowInformation(const char *title_s, const char *text_s, const char *buttons_s);
+int32 ShowWarning(const char *title_s, const char *text_s, const char *buttons_s);
+int32 ShowError(const char *title_s, const char *text_s, const char *buttons_s);
+int32 ShowRequester(const char *title_s, const char *text_s, const char *buttons_s, uint32 image);
+struct Window *GetAppWindow(void);
+
+/* ---- File requester, pattern and window title --------------------------- */
+
+/* A newly allocated full path (released with FreeVec / FreeCopiedString), or
+ * null when cancelled or on failure. */
+char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s);
+void UpdateWindowActiveFilename(const char *filename_s);
+const char *GetMarkdownFilePattern(void);
+
+/* ---- Whole files -------------------------------------------------------- */
+
+BOOL LoadFile(const char *filename_s);
+BOOL SaveFile(const char *filename_s, const char *text_s);
+
+/* ---- Interface set-up --------------------------------------------------- */
+
+BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

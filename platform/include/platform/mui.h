@@ -1,0 +1,290 @@
+/* The toolkit: classes, attributes, methods and special values.
+ * Numbers that the program's own code depends on are fixed; the rest are
+ * this platform layer's own choice (range 0x80F1xxxx). */
+#ifndef PLATFORM_MUI_H
+#define PLATFORM_MUI_H
+
+#include "platform/intuition.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Custom classes ---------------------------------------------------- */
+
+struct MUI_CustomClass
+{
+	APTR mcc_UserData;
+	Class *mcc_Super;
+	Class *mcc_Class;
+};
+
+/* Creates a private subclass of the public class `super_name_s` (or of
+ * `super_mcc_p`) whose instances carry `data_size` bytes of instance data. */
+struct MUI_CustomClass *MUI_CreateCustomClass(APTR base_p, const char *super_name_s,
+	struct MUI_CustomClass *super_mcc_p, int32 data_size, ClassDispatcher dispatcher);
+BOOL MUI_DeleteCustomClass(struct MUI_CustomClass *mcc_p);
+
+Object *MUI_NewObjectA(const char *class_name_s, struct TagItem *tags);
+void MUI_DisposeObject(Object *object_p);
+Object *MUI_MakeObjectA(int32 type, IPTR *params);
+
+/* ---- Object factory types ---------------------------------------------- */
+
+#define MUIO_Label     1 /* text, flags */
+#define MUIO_Button    2 /* text */
+#define MUIO_Checkmark 3 /* text (may be null) */
+
+/* ---- Special values ---------------------------------------------------- */
+
+#define MUIV_EveryTime     0x49893131u
+#define MUIV_TriggerValue  0x49893131u
+#define MUIV_NotTriggerValue 0x49893133u
+#define MUIV_Notify_Self        1u
+#define MUIV_Notify_Window      2u
+#define MUIV_Notify_Application 3u
+#define MUIV_Notify_Parent      4u
+
+#define MUIV_Application_ReturnID_Quit ((IPTR) (SIPTR) -1)
+#define MUIV_Application_Save_ENV 0
+#define MUIV_Application_Load_ENV 0
+
+/* Frames. */
+#define MUIV_Frame_None   0
+#define MUIV_Frame_Button 1
+#define MUIV_Frame_Text   2
+#define MUIV_Frame_String 3
+#define MUIV_Frame_Group  4
+
+/* A menu item whose title is this value is a separator bar. */
+#define NM_BARLABEL ((IPTR) (SIPTR) -1)
+
+/* ---- Methods ----------------------------------------------------------- */
+
+#define MUIM_Notify                0x8042C9CBu /* attr, value, target, count, method, args... */
+#define MUIM_Set                   0x8042549Au /* attr, value */
+#define MUIM_CallHook              0x8042B96Bu /* hook, args... */
+#define MUIM_Application_ReturnID  0x804276EFu /* id */
+#define MUIM_NoNotifySet           0x80F10001u /* attr, value */
+#define MUIM_KillNotify            0x80F10002u /* attr */
+#define MUIM_Application_NewInput  0x80F10003u /* uint32 *signals */
+#define MUIM_Application_Load      0x80F10004u /* name (MUIV_Application_Load_ENV) */
+#define MUIM_Application_Save      0x80F10005u /* name (MUIV_Application_Save_ENV) */
+#define MUIM_Group_InitChange      0x80F10006u
+#define MUIM_Group_ExitChange      0x80F10007u
+
+/* ---- Attributes -------------------------------------------------------- */
+
+/* Notify */
+#define MUIA_NoNotify          0x80F11001u
+#define MUIA_UserData          0x80F11002u
+#define MUIA_WindowObject      0x80F11003u /* get: the window holding an object */
+#define MUIA_ApplicationObject 0x80F11004u /* get: the application holding an object */
+#define MUIA_Parent            0x80F11005u /* get */
+#define MUIA_AppMessage        0x80421955u /* struct AppMessage *, from drops */
+
+/* Area */
+#define MUIA_ShortHelp  0x80F11101u
+#define MUIA_Frame      0x80F11102u
+#define MUIA_FrameTitle 0x80F11103u
+#define MUIA_Disabled   0x80F11104u
+#define MUIA_FillArea   0x804294A3u
+#define MUIA_Pressed    0x80423535u /* TRUE while a button is held, FALSE when released */
+#define MUIA_Selected   0x80F11105u
+#define MUIA_Background 0x80F11106u
+#define MUIA_InputMode  0x80F11107u
+#define MUIA_ControlChar 0x80F11108u
+#define MUIA_Weight     0x80F11109u
+#define MUIA_Widget     0x80F1110Au /* get: the backing widget (platform layer only) */
+
+/* Group */
+#define MUIA_Group_Horiz    0x80F11201u
+#define MUIA_Group_Child    0x80F11202u /* creation: a child object */
+#define MUIA_Group_Columns  0x80F11203u
+#define MUIA_Group_Rows     0x80F11204u
+#define MUIA_Group_SameSize 0x8042C008u
+#define MUIA_Group_Spacing  0x80F11205u
+#define MUIA_Family_Child   0x80F11206u /* creation: a child of a menu family */
+
+/* Register */
+#define MUIA_Register_Titles 0x80F11301u
+#define MUIA_Register_Frame  0x80F11302u
+#define MUIA_Group_ActivePage 0x80F11303u
+
+/* Application */
+#define MUIA_Application_Title       0x80F11401u
+#define MUIA_Application_Version     0x80F11402u
+#define MUIA_Application_Copyright   0x80F11403u
+#define MUIA_Application_Author      0x80F11404u
+#define MUIA_Application_Description 0x80F11405u
+#define MUIA_Application_Base        0x80F11406u
+#define MUIA_Application_UsedClasses 0x80F11407u
+#define MUIA_Application_Window      0x80F11408u /* creation: a window */
+
+/* Window */
+#define MUIA_Window_Open         0x80428AA0u
+#define MUIA_Window_CloseRequest 0x8042E86Eu
+#define MUIA_Window_Window       0x80426A42u /* get: the system window while open, else null */
+#define MUIA_Window_Title        0x8042AD3Du
+#define MUIA_Window_ID           0x80F11501u
+#define MUIA_Window_RootObject   0x80F11502u
+#define MUIA_Window_Menustrip    0x80F11503u
+#define MUIA_Window_AppWindow    0x80F11504u
+#define MUIA_Window_Width        0x80F11505u
+#define MUIA_Window_Height       0x80F11506u
+#define MUIA_Window_Activate     0x80F11507u
+
+/* Menus */
+#define MUIA_Menu_Title          0x80F11601u
+#define MUIA_Menu_Enabled        0x8042DBE2u
+#define MUIA_Menuitem_Title      0x80F11602u
+#define MUIA_Menuitem_Shortcut   0x80F11603u
+#define MUIA_Menuitem_Trigger    0x80426F32u
+#define MUIA_Menuitem_Enabled    0x80F13001u
+#define MUIA_Menuitem_Image      0x8042080Bu /* an image object, or null */
+/* Whether the item carries a check mark; items are made with it FALSE. */
+#define MUIA_Menuitem_Checkit    0x8042F95Fu
+#define MUIA_Menuitem_Checked    0x80F11605u
+
+/* Text (labels) */
+#define MUIA_Text_Contents 0x80F11701u
+#define MUIA_Text_PreParse 0x80F11702u
+#define MUIA_Text_HiCharIdx 0x80F13401u /* a marker character ('_'): the character after it is the key letter */
+
+/* Radio and cycle */
+#define MUIA_Radio_Entries 0x80F11801u
+#define MUIA_Radio_Active  0x80F11802u
+#define MUIA_Cycle_Entries 0x80F11803u
+#define MUIA_Cycle_Active  0x80F11804u
+
+/* String fields (BetterString.mcc) */
+#define MUIA_String_Contents 0x80F11901u /* owned by the field */
+#define MUIA_String_Accept   0x80F11902u /* accepted characters, or null for all */
+#define MUIA_String_Integer  0x80F11903u /* contents as a number */
+#define MUIA_String_MaxLen   0x80F11904u
+#define MUIA_String_Reject   0x80F11905u
+#define MUIA_BetterString_NoInput 0xAD001007u /* read-only field */
+
+/* Scroll bar */
+#define MUIA_Prop_First   0x80F11A01u
+#define MUIA_Prop_Entries 0x80F11A02u
+#define MUIA_Prop_Visible 0x80F11A03u
+
+/* ---- Toolbar (TheBar.mcc) ---------------------------------------------- */
+
+struct MUIS_TheBar_Button
+{
+	IPTR img;     /* index into the picture lists; -2 spacer, -1 end */
+	IPTR ID;      /* button identifier */
+	const char *text;
+	const char *help;
+	IPTR flags;
+	IPTR exclude;
+	APTR _class;
+	Object *obj;
+};
+
+#define MUIV_TheBar_BarSpacer ((IPTR) (SIPTR) -2)
+#define MUIV_TheBar_End       ((IPTR) (SIPTR) -1)
+
+#define MUIM_TheBar_Notify       0xF76B0232u /* ID, attr, value, target, count, method, args... */
+#define MUIM_TheBar_GetObject    0xF76B0233u /* ID: the button object */
+#define MUIA_TheBar_Buttons      0xF76B0237u
+#define MUIA_TheBar_Pics         0xF76B0239u
+#define MUIA_TheBar_SelPics      0xF76B0255u
+#define MUIA_TheBar_DisPics      0xF76B0256u
+#define MUIA_TheBar_Rows         0xF76B024Cu /* 1, 2 or 3 */
+#define MUIA_TheBar_DragBar      0xF76B024Fu
+#define MUIA_TheBar_ViewMode     0xF76B0240u
+
+/* ---- About box (Aboutbox.mcc) ------------------------------------------ */
+
+#define MUIA_Aboutbox_Credits 0xFED10001u
+#define MUIA_Aboutbox_Build   0xFED1001Eu
+
+/* ---- Text editor (TextEditor.mcc) -------------------------------------- */
+
+#define MUIA_TextEditor_Contents   0xAD000002u
+#define MUIA_TextEditor_CursorX    0xAD000004u
+#define MUIA_TextEditor_CursorY    0xAD000005u
+#define MUIA_TextEditor_Slider     0xAD00001Au
+#define MUIA_TextEditor_HasChanged 0xAD00004Bu /* the content-changed attribute */
+#define MUIA_TextEditor_ReadOnly   0xAD000019u
+#define MUIA_TextEditor_AreaMarked 0xAD000014u
+
+#define MUIM_TextEditor_ARexxCmd   0xAD000023u /* command string */
+#define MUIM_TextEditor_ClearText  0xAD000024u
+#define MUIM_TextEditor_ExportText 0xAD000025u /* result: a new string (FreeVec) */
+#define MUIM_TextEditor_InsertText 0xAD000026u /* text, position */
+#define MUIM_TextEditor_Replace    0xAD00002Au /* new text, flags */
+#define MUIM_TextEditor_Search     0xAD00002Bu /* text, flags */
+#define MUIM_TextEditor_ExportBlock 0xAD000037u /* flags: result a new string (FreeVec) */
+
+#define MUIV_TextEditor_InsertText_Cursor 0
+#define MUIV_TextEditor_InsertText_Top    1
+#define MUIV_TextEditor_InsertText_Bottom 2
+
+#define MUIF_TextEditor_Search_FromTop       0x01u
+#define MUIF_TextEditor_Search_Next          0x02u
+#define MUIF_TextEditor_Search_CaseSensitive 0x04u
+#define MUIF_TextEditor_Search_Backwards     0x10u
+
+/* The widget's own additions (0x80F138xx). Documents are raw bytes; these
+ * tell the program how the widget holds them and let it move bytes that a
+ * C string cannot carry (NUL). */
+#define MUIA_TextEditor_ImportLossy   0x80F13800u /* get: TRUE when the text last imported cannot be given back by ExportText (it holds a NUL byte) */
+#define MUIA_TextEditor_LineEnds      0x80F13801u /* get: MUIV_TextEditor_LineEnds_... of the document */
+#define MUIA_TextEditor_Encoding      0x80F13802u /* get/set: MUIV_TextEditor_Encoding_...; a set only changes how the text is exported */
+#define MUIA_TextEditor_ByteOrderMark 0x80F13803u /* get: TRUE when the UTF-8 document starts with a byte order mark */
+#define MUIA_TextEditor_ExportError   0x80F13804u /* get: MUIV_TextEditor_ExportError_... of the last export */
+
+#define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
+#define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+
+#define MUIV_TextEditor_LineEnds_LF    0 /* also a text without line ends */
+#define MUIV_TextEditor_LineEnds_CRLF  1
+#define MUIV_TextEditor_LineEnds_CR    2
+#define MUIV_TextEditor_LineEnds_Mixed 3 /* kept exactly; new lines end in LF */
+
+#define MUIV_TextEditor_Encoding_UTF8   0
+#define MUIV_TextEditor_Encoding_Latin1 1 /* any text that is not valid UTF-8 */
+
+#define MUIV_TextEditor_ExportError_None        0
+#define MUIV_TextEditor_ExportError_Nul         1 /* the text holds a NUL byte: use MUIM_TextEditor_ExportBytes */
+#define MUIV_TextEditor_ExportError_Unencodable 2 /* a Latin-1 text holds a character Latin-1 cannot hold */
+#define MUIV_TextEditor_ExportError_NoMemory    3
+
+/* ---- Bitmap image ("bitmap.image") ------------------------------------- */
+
+#define BITMAP_SourceFile         0x85019001u
+#define BITMAP_Screen             0x85019002u
+#define BITMAP_Masking            0x85019004u
+#define BITMAP_SelectSourceFile   0x85019009u
+#define BITMAP_DisabledSourceFile 0x85019013u
+
+/* ---- Screens ----------------------------------------------------------- */
+
+struct Screen;
+struct Window;
+struct Screen *LockPubScreen(const char *name_s);
+void UnlockPubScreen(const char *name_s, struct Screen *screen_p);
+
+#ifdef __cplusplus
+}
+
+template <typename... Args>
+inline Object *MUI_NewObject(const char *class_name_s, Args... tags)
+{
+	platform_detail::TagList<Args...> list(tags...);
+	return MUI_NewObjectA(class_name_s, list.items);
+}
+
+template <typename... Args>
+inline Object *MUI_MakeObject(int32 type, Args... params)
+{
+	IPTR list[] = {platform_detail::ToIPTR(params)..., 0, 0};
+	return MUI_MakeObjectA(type, list);
+}
+#endif
+
+#endif
