@@ -35,7 +35,8 @@ public:
 			for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
 				!error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
 			{
-				if (it->is_directory() && !it->is_symlink())
+				std::error_code type_error;
+				if (!it->is_symlink(type_error) && it->is_directory(type_error))
 				{
 					std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
 						std::filesystem::perm_options::add, error);
