@@ -547,7 +547,7 @@ struct RDArgs *ReadArgs(CONST_STRPTR template_s, IPTR *array, struct RDArgs *rda
 	struct RDArgs *result_p = rdargs;
 	if (!result_p)
 	{
-		result_p = static_cast<struct RDArgs *>(AllocVecTags(sizeof(struct RDArgs), AVT_ClearWithValue, 0, TAG_DONE));
+		result_p = static_cast<struct RDArgs *>(AllocVecTags(sizeof(struct RDArgs), AVT_ClearWithValue, (IPTR) 0, TAG_DONE));
 		if (!result_p)
 		{
 			FreeVec(block_p);

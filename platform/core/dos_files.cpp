@@ -201,7 +201,7 @@ int32 SetIoErrFromErrno(int error_number, int32 protection_error)
 
 struct DosHandle *AllocateDosHandle(uint32 kind, int fd)
 {
-	struct DosHandle *handle_p = static_cast<struct DosHandle *>(AllocVecTags(sizeof(struct DosHandle), AVT_ClearWithValue, 0, TAG_DONE));
+	struct DosHandle *handle_p = static_cast<struct DosHandle *>(AllocVecTags(sizeof(struct DosHandle), AVT_ClearWithValue, (IPTR) 0, TAG_DONE));
 	if (!handle_p)
 	{
 		SetIoErr(ERROR_NO_FREE_STORE);
@@ -466,7 +466,14 @@ BPTR SetCurrentDir(BPTR lock)
 	int result = lock ? fchdir(lock->dh_fd) : chdir("/");
 	if (result != 0)
 	{
-		SetIoErrFromErrno(errno, ERROR_READ_PROTECTED);
+		if (errno == ENOTDIR)
+		{
+			SetIoErr(ERROR_OBJECT_WRONG_TYPE);
+		}
+		else
+		{
+			SetIoErrFromErrno(errno, ERROR_READ_PROTECTED);
+		}
 		DB_LOG("Failed to change the current directory to \"%s\"\n", lock ? lock->dh_path_s : "/");
 		return s_current_dir;
 	}

@@ -232,7 +232,7 @@ struct WBStartup *CreateDesktopStartup(CONST_STRPTR program_path_s, int32 num_fi
 	{
 		paths.push_back(files_ss[i]);
 	}
-	struct WBStartup *startup_p = static_cast<struct WBStartup *>(AllocVecTags(sizeof(struct WBStartup), AVT_ClearWithValue, 0, TAG_DONE));
+	struct WBStartup *startup_p = static_cast<struct WBStartup *>(AllocVecTags(sizeof(struct WBStartup), AVT_ClearWithValue, (IPTR) 0, TAG_DONE));
 	if (!startup_p)
 	{
 		SetIoErr(ERROR_NO_FREE_STORE);
@@ -274,7 +274,7 @@ struct AppMessage *CreateAppMessage(CONST_STRPTR const *paths_ss, int32 count)
 		return nullptr;
 	}
 	std::vector<CONST_STRPTR> paths(paths_ss, paths_ss + count);
-	struct AppMessage *message_p = static_cast<struct AppMessage *>(AllocVecTags(sizeof(struct AppMessage), AVT_ClearWithValue, 0, TAG_DONE));
+	struct AppMessage *message_p = static_cast<struct AppMessage *>(AllocVecTags(sizeof(struct AppMessage), AVT_ClearWithValue, (IPTR) 0, TAG_DONE));
 	if (!message_p)
 	{
 		SetIoErr(ERROR_NO_FREE_STORE);
