@@ -7,7 +7,7 @@
 
 #include "platform/exec.h"
 #include "platform/mui.h"
-#include "platform/mui/area.h"
+#include "area.h"
 
 #include <gtest/gtest.h>
 

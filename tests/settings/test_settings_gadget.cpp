@@ -9,7 +9,7 @@
 #include "scratch_files.h"
 
 #include "platform/mui.h"
-#include "platform/mui/area.h"
+#include "area.h"
 
 #include <QApplication>
 #include <QCheckBox>
