@@ -4,8 +4,23 @@
 #include "gadgets.h"
 #include "texteditor.h"
 
+void RegisterGroupClasses();
+void RegisterWindowClass();
+void RegisterAboutboxClass();
+void RegisterApplicationClass();
+void RegisterMenuClasses();
+void RegisterBitmapImageClass();
+void RegisterTheBarClass();
+
 void MuiRegisterClasses()
 {
+	RegisterGroupClasses();
+	RegisterWindowClass();
+	RegisterAboutboxClass();
+	RegisterApplicationClass();
+	RegisterMenuClasses();
+	RegisterBitmapImageClass();
+	RegisterTheBarClass();
 	RegisterTextClass();
 	RegisterButtonClass();
 	RegisterCheckmarkClass();
