@@ -7,7 +7,7 @@
 
 #include "platform/exec.h"
 #include "platform/mui.h"
-#include "area.h"
+#include "platform/libraries.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,17 @@ class LoadFileTest : public testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		MuiEnsureStarted();
+		// Starts the toolkit and installs its requesters; each test's
+		// recorder then stands in front of them.
+		s_toolkit_p = OpenLibrary("muimaster.library", 19);
+		ASSERT_NE(nullptr, s_toolkit_p);
 	}
+	static void TearDownTestSuite()
+	{
+		CloseLibrary(s_toolkit_p);
+		s_toolkit_p = nullptr;
+	}
+	static inline struct Library *s_toolkit_p = nullptr;
 	void SetUp() override
 	{
 		s_editor_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);
@@ -106,6 +115,23 @@ TEST_F(LoadFileTest, AFailedLoadLeavesTheTextAsItWas)
 		EXPECT_FALSE(LoadFile(path.c_str()));
 		EXPECT_EQ("keep me\n", EditorText());
 	}
+}
+
+TEST_F(LoadFileTest, TheMainWindowTitleNamesTheActiveFile)
+{
+	Object *window_p = MUI_NewObject("Window.mui", MUIA_Window_Title, "Scrivlet", TAG_DONE);
+	ASSERT_NE(nullptr, window_p);
+	s_window_p = window_p;
+
+	UpdateWindowActiveFilename("/home/u/first.md");
+	UpdateWindowActiveFilename("second.md");
+
+	IPTR title = 0;
+	ASSERT_TRUE(GetAttr(MUIA_Window_Title, window_p, &title));
+	EXPECT_STREQ("Scrivlet - second.md", reinterpret_cast<const char *>(title));
+
+	s_window_p = nullptr;
+	MUI_DisposeObject(window_p);
 }
 
 } // namespace

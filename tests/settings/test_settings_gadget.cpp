@@ -10,6 +10,7 @@
 
 #include "platform/mui.h"
 #include "area.h"
+#include "platform/libraries.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,8 +71,17 @@ class SettingsPageTest : public testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		MuiEnsureStarted();
+		// Starts the toolkit and installs its requesters; each test's
+		// recorder then stands in front of them.
+		s_toolkit_p = OpenLibrary("muimaster.library", 19);
+		ASSERT_NE(nullptr, s_toolkit_p);
 	}
+	static void TearDownTestSuite()
+	{
+		CloseLibrary(s_toolkit_p);
+		s_toolkit_p = nullptr;
+	}
+	static inline struct Library *s_toolkit_p = nullptr;
 
 	void SetUp() override
 	{
