@@ -140,9 +140,9 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Menuitem_Title      0x80F11602u
 #define MUIA_Menuitem_Shortcut   0x80F11603u
 #define MUIA_Menuitem_Trigger    0x80426F32u
-#define MUIA_Menuitem_Enabled    0x8042F95Fu
+#define MUIA_Menuitem_Enabled    0x80F11606u
 #define MUIA_Menuitem_Image      0x8042080Bu /* an image object, or null */
-#define MUIA_Menuitem_Checkit    0x80F11604u
+#define MUIA_Menuitem_Checkit    0x8042F95Fu /* FALSE: an item without a check mark */
 #define MUIA_Menuitem_Checked    0x80F11605u
 
 /* Text (labels) */
