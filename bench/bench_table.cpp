@@ -1,6 +1,7 @@
-// Inserting a table of 1,000 body rows and 20 columns through the table
-// dialog into a real text widget: the dialog builds the text and the widget
-// takes it in one insertion.
+// Inserting a table through the table dialog into a real text widget: the
+// dialog builds the text and the widget takes it in one insertion. The
+// everyday case is 1,000 body rows of 20 columns; 10,000 rows of 100 columns
+// come close to the largest table the dialog inserts (8 MiB of text).
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
@@ -11,11 +12,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
-void BM_InsertTable1000x20(benchmark::State &state)
+void BM_InsertTable(benchmark::State &state)
 {
+	const uint32 rows = static_cast<uint32>(state.range(0));
+	const uint32 columns = static_cast<uint32>(state.range(1));
+	const std::string rows_s = std::to_string(rows);
+	const std::string columns_s = std::to_string(columns);
 	struct Library *muimaster_p = OpenLibrary("muimaster.library", 19);
 	struct MUI_CustomClass *class_p = InitTableEditorClass();
 	Object *editor_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);
@@ -30,7 +36,7 @@ void BM_InsertTable1000x20(benchmark::State &state)
 		return;
 	}
 	SetAttrs(window_p, MUIA_Window_Open, TRUE, TAG_DONE);
-	SetAttrs(table_p, TEA_TextEditor, editor_p, TEA_NumRows, "1000", TEA_NumColumns, "20", TAG_DONE);
+	SetAttrs(table_p, TEA_TextEditor, editor_p, TEA_NumRows, rows_s.c_str(), TEA_NumColumns, columns_s.c_str(), TAG_DONE);
 
 	for (auto _ : state)
 	{
@@ -42,14 +48,14 @@ void BM_InsertTable1000x20(benchmark::State &state)
 		QApplication::processEvents();
 		state.ResumeTiming();
 	}
-	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(GetTableTextLength(1000, 20)));
+	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(GetTableTextLength(rows, columns)));
 
 	MUI_DisposeObject(table_p);
 	MUI_DisposeObject(window_p);
 	FreeTableEditorClass(class_p);
 	CloseLibrary(muimaster_p);
 }
-BENCHMARK(BM_InsertTable1000x20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertTable)->ArgNames({"rows", "columns"})->Args({1000, 20})->Args({10000, 100})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

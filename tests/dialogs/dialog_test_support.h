@@ -217,10 +217,22 @@ inline void EraseField(QLineEdit *field_p)
 	}
 }
 
+// Types the text key by key; letters beyond ASCII come as key events that
+// carry their text, as a keyboard layout sends them.
 inline void TypeInto(QLineEdit *field_p, const std::string &keys)
 {
 	ASSERT_NE(field_p, nullptr);
-	QTest::keyClicks(field_p, QString::fromUtf8(keys.c_str()));
+	for (QChar c : QString::fromUtf8(keys.c_str()))
+	{
+		if (c.unicode() < 128)
+		{
+			QTest::keyClick(field_p, c.toLatin1());
+		}
+		else
+		{
+			QTest::sendKeyEvent(QTest::Click, field_p, Qt::Key_unknown, QString(c), Qt::NoModifier);
+		}
+	}
 }
 
 #endif
