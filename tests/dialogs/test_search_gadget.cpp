@@ -232,6 +232,20 @@ TEST_F(SearchGadgetTest, AnUntouchedTextFieldSearchesNothing)
 	EXPECT_TRUE(fixture_.IsToolWindowOpen());
 }
 
+TEST_F(SearchGadgetTest, AnEmptiedTextFieldIsSearchedAndNotFound)
+{
+	// Unlike a field never typed in, an emptied field hands the widget an
+	// empty search text; the widget finds nothing.
+	fixture_.SetEditorText("foo\n");
+	TypeInto(text_p_, "f");
+	EraseField(text_p_);
+	Click(ok_p_);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	EXPECT_EQ(recorder_->messages[0].title, "Search");
+	EXPECT_EQ(recorder_->messages[0].body, "String not found");
+	EXPECT_TRUE(fixture_.IsToolWindowOpen());
+}
+
 TEST_F(SearchGadgetTest, CancelAndTheCloseGadgetHideTheWindowKeepingTheChoices)
 {
 	fixture_.SetEditorText("foo\nFoo\n");
