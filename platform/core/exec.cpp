@@ -172,6 +172,13 @@ void Signal(uint32 signals)
 	{
 		s_wake_provider();
 	}
+	else if (s_break_pipe[1] >= 0)
+	{
+		// Wake a Wait that sleeps on the break pipe.
+		const char byte = 's';
+		ssize_t ignored = write(s_break_pipe[1], &byte, 1);
+		(void) ignored;
+	}
 }
 
 void SetWaitProvider(WaitProvider wait, WakeProvider wake)
