@@ -8,7 +8,7 @@
 
 #include "area.h"
 #include "gadgets.h"
-#include "image_names.h"
+#include "images.h"
 #include "text_escapes.h"
 
 

@@ -3,7 +3,11 @@
 
 #include "area.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <cstdlib>
 #include <QPixmap>
 
 #include <cstring>
@@ -17,14 +21,14 @@ namespace {
 struct ToolbarIconName
 {
 	const char *tin_name_s;
-	const char *tin_theme_names_ss[4];
+	const char *tin_theme_names_ss[6];
 };
 
 const ToolbarIconName S_TOOLBAR_ICONS[] = {
-	{"open", {"document-open", nullptr}},
+	{"open", {"document-open", "folder-open", nullptr}},
 	{"save", {"document-save", nullptr}},
-	{"saveas", {"document-save-as", nullptr}},
-	{"convert", {"document-export", "text-html", "document-send", nullptr}},
+	{"saveas", {"document-save-as", "document-save", nullptr}},
+	{"convert", {"document-export", "text-html", "web-browser", "document-send", nullptr}},
 	{"undo", {"edit-undo", nullptr}},
 	{"redo", {"edit-redo", nullptr}},
 	{"cut", {"edit-cut", nullptr}},
@@ -32,31 +36,85 @@ const ToolbarIconName S_TOOLBAR_ICONS[] = {
 	{"paste", {"edit-paste", nullptr}},
 	{"font_bold", {"format-text-bold", nullptr}},
 	{"font_italic", {"format-text-italic", nullptr}},
-	{"font_color", {"format-text-code", "text-x-script", nullptr}},
+	{"font_color", {"format-text-code", "text-x-script", "utilities-terminal", nullptr}},
 	{"font_cancel", {"format-text-strikethrough", nullptr}},
-	{"search", {"edit-find", nullptr}},
-	{"quote", {"format-text-blockquote", "format-indent-more", nullptr}},
-	{"braces", {"code-block", "text-x-script", "format-indent-more", nullptr}},
-	{"forcenewpage", {"insert-horizontal-rule", "format-justify-fill", nullptr}},
+	{"search", {"edit-find", "system-search", nullptr}},
+	{"quote", {"format-text-blockquote", "format-indent-more", "insert-text", nullptr}},
+	{"braces", {"code-block", "text-x-generic-template", "text-x-script", "format-indent-more", nullptr}},
+	{"forcenewpage", {"insert-horizontal-rule", "format-justify-fill", "view-paged", nullptr}},
 	{"hyperlink", {"insert-link", nullptr}},
-	{"image", {"insert-image", nullptr}},
-	{"insertfootnote", {"insert-footnote", "insert-text", nullptr}},
+	{"image", {"insert-image", "image-x-generic", nullptr}},
+	{"insertfootnote", {"insert-footnote", "format-text-superscript", "insert-text", nullptr}},
 	{"tableadd", {"insert-table", "x-office-spreadsheet", nullptr}},
-	{"info", {"help-about", nullptr}},
-	{"quit", {"application-exit", nullptr}},
-	{"header", {"format-text-heading", "format-text-larger", "insert-text", nullptr}},
-	{"gadget_bar", {"configure-toolbars", "view-more", nullptr}},
-	{"ok", {"dialog-ok", nullptr}},
-	{"cancel", {"dialog-cancel", nullptr}},
+	{"info", {"help-about", "dialog-information", nullptr}},
+	{"quit", {"application-exit", "window-close", nullptr}},
+	{"header", {"format-text-heading", "format-text-larger", "format-font-size-more", "insert-text", nullptr}},
+	{"gadget_bar", {"configure-toolbars", "view-more", "open-menu", nullptr}},
+	{"ok", {"dialog-ok", "dialog-ok-apply", "object-select", "emblem-ok", nullptr}},
+	{"cancel", {"dialog-cancel", "process-stop", "window-close", nullptr}},
 };
 
 const char S_TOOLBAR_PREFIX_S[] = "tbimages:";
+
+// A desktop session names its icon theme through the platform theme; where
+// there is none (a bare X server, the offscreen platform) Qt knows neither a
+// theme nor where themes live, so the usual places and a theme that is
+// installed are chosen here, once.
+void EnsureIconTheme()
+{
+	static bool s_done_flag = false;
+	if (s_done_flag)
+	{
+		return;
+	}
+	s_done_flag = true;
+	if (!QIcon::themeName().isEmpty())
+	{
+		return;
+	}
+	QStringList paths = QIcon::themeSearchPaths();
+	QStringList data_dirs;
+	const char *home_s = std::getenv("HOME");
+	const char *data_home_s = std::getenv("XDG_DATA_HOME");
+	if (data_home_s && *data_home_s)
+	{
+		data_dirs << QString::fromLocal8Bit(data_home_s);
+	}
+	else if (home_s && *home_s)
+	{
+		data_dirs << QString::fromLocal8Bit(home_s) + QLatin1String("/.local/share");
+	}
+	const char *xdg_dirs_s = std::getenv("XDG_DATA_DIRS");
+	QString xdg_dirs = (xdg_dirs_s && *xdg_dirs_s) ? QString::fromLocal8Bit(xdg_dirs_s) : QStringLiteral("/usr/local/share:/usr/share");
+	data_dirs << xdg_dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+	for (const QString &dir : data_dirs)
+	{
+		QString icons = dir + QLatin1String("/icons");
+		if (!paths.contains(icons) && QFileInfo(icons).isDir())
+		{
+			paths << icons;
+		}
+	}
+	QIcon::setThemeSearchPaths(paths);
+	for (const char *theme_s : {"Adwaita", "breeze", "Tango", "hicolor"})
+	{
+		for (const QString &path : paths)
+		{
+			if (QFileInfo::exists(path + QLatin1Char('/') + QLatin1String(theme_s) + QLatin1String("/index.theme")))
+			{
+				QIcon::setThemeName(QLatin1String(theme_s));
+				return;
+			}
+		}
+	}
+}
+
 
 const ToolbarIconName *FindToolbarIconName(const char *base_s, size_t length)
 {
 	for (const ToolbarIconName &entry : S_TOOLBAR_ICONS)
 	{
-		if (std::strlen(entry.tin_name_s) == length && std::strncmp(entry.tin_name_s, base_s, length) == 0)
+		if (std::strlen(entry.tin_name_s) == length && strncasecmp(entry.tin_name_s, base_s, length) == 0)
 		{
 			return &entry;
 		}
@@ -173,11 +231,15 @@ QIcon MuiToolbarIcon(const char *name_s)
 	}
 	if (IsToolbarName(name_s))
 	{
+		EnsureIconTheme();
 		for (const QString &theme_name : MuiToolbarIconThemeNames(name_s))
 		{
-			if (QIcon::hasThemeIcon(theme_name))
+			for (const QString &candidate : {theme_name, theme_name + QLatin1String("-symbolic")})
 			{
-				return QIcon::fromTheme(theme_name);
+				if (QIcon::hasThemeIcon(candidate))
+				{
+					return QIcon::fromTheme(candidate);
+				}
 			}
 		}
 		return QIcon();

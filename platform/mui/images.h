@@ -12,6 +12,11 @@
 
 // The icon for one picture name; a null QIcon when it is not available.
 QIcon MuiToolbarIcon(const char *name_s);
+// The same for a name held as Qt text (only "tbimages:" names resolve).
+inline QIcon MuiToolbarImageIcon(const QString &name)
+{
+	return name.startsWith(QLatin1String("tbimages:"), Qt::CaseInsensitive) ? MuiToolbarIcon(name.toUtf8().constData()) : QIcon();
+}
 // The theme names tried, in order, for a "tbimages:" name (empty for names
 // outside the table and for other names).
 QStringList MuiToolbarIconThemeNames(const char *name_s);

@@ -4,7 +4,9 @@
 #include "area.h"
 #include "presenters.h"
 
+#include "platform/appwindow.h"
 #include "platform/libraries.h"
+#include "platform/workbench.h"
 
 #include <QCoreApplication>
 
@@ -65,6 +67,20 @@ LibraryEntry *EntryFor(const struct Library *library_p)
 
 } // namespace
 
+namespace {
+
+APTR BuildDropMessage(const char *const *paths_ss, uint32 count, void *)
+{
+	return CreateAppMessage(paths_ss, static_cast<int32>(count));
+}
+
+void ReleaseDropMessage(APTR message_p, void *)
+{
+	FreeAppMessage(static_cast<struct AppMessage *>(message_p));
+}
+
+} // namespace
+
 extern "C" {
 
 struct Library *OpenLibrary(const char *name_s, uint32 version)
@@ -91,6 +107,9 @@ struct Library *OpenLibrary(const char *name_s, uint32 version)
 		{
 			MuiEnsureStarted();
 			MuiInstallPresenters();
+			// Files dropped on app windows arrive as the desktop services'
+			// lock-and-name message.
+			SetAppMessageBuilder(BuildDropMessage, ReleaseDropMessage, nullptr);
 		}
 		++entry.le_library.lib_OpenCnt;
 		return &entry.le_library;

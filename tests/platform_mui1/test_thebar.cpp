@@ -2,6 +2,7 @@
 // three rows; each button is an object whose MUIA_Pressed the program
 // watches, through MUIM_TheBar_Notify, to act when a click is released.
 #include "toolkit_fixture.h"
+#include "images.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -188,9 +189,11 @@ TEST_F(TheBarTest, EachButtonIsAnObjectOfTheBarFoundByItsId)
 	EXPECT_EQ(ButtonWidget(BID_FONT_CODE)->text(), QStringLiteral("Co&de"));
 	EXPECT_EQ(ButtonWidget(BID_SEARCH)->toolTip(), QStringLiteral("Search within the text."));
 	EXPECT_EQ(ButtonWidget(BID_INDENTED_CODE)->text(), QStringLiteral("Fenced Code"));
-	// Without pictures, buttons show their text alone.
-	EXPECT_EQ(ButtonWidget(BID_OPEN)->toolButtonStyle(), Qt::ToolButtonTextOnly);
-	EXPECT_TRUE(ButtonWidget(BID_OPEN)->icon().isNull());
+	// With the desktop's picture the button shows it above its text;
+	// without one (no icon theme installed) it shows its text alone.
+	const bool has_picture = !MuiToolbarIcon("tbimages:open").isNull();
+	EXPECT_EQ(ButtonWidget(BID_OPEN)->toolButtonStyle(), has_picture ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextOnly);
+	EXPECT_EQ(ButtonWidget(BID_OPEN)->icon().isNull(), !has_picture);
 }
 
 TEST_F(TheBarTest, RowsSpreadTheButtonsAndCanChangeAtAnyTime)
@@ -267,6 +270,7 @@ TEST_F(TheBarTest, ButtonsWithAPictureShowItAboveTheText)
 	const char *pics[21];
 	std::copy(std::begin(kPics), std::end(kPics), pics);
 	pics[8] = path.constData();
+	pics[9] = "tbimages:no_such_picture";
 	SetAttrs(tb_bar_p, MUIA_TheBar_Pics, pics, TAG_DONE);
 	EXPECT_FALSE(ButtonWidget(BID_FONT_BOLD)->icon().isNull());
 	EXPECT_EQ(ButtonWidget(BID_FONT_BOLD)->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);

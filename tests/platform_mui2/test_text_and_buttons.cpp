@@ -2,7 +2,7 @@
 // letters, the inline images, and the pressed state of a button.
 #include "gadget_fixture.h"
 
-#include "image_names.h"
+#include "images.h"
 #include "text_escapes.h"
 
 #include <QLabel>
