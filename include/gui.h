@@ -32,6 +32,9 @@ struct Window *GetAppWindow(void);
 char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s);
 void UpdateWindowActiveFilename(const char *filename_s);
 const char *GetMarkdownFilePattern(void);
+/* The interface set-up hands over the tokenised default pattern here (it
+ * keeps owning the buffer) and null again at tear-down. */
+void SetMarkdownFilePattern(const char *file_pattern_s);
 
 /* ---- Whole files -------------------------------------------------------- */
 

@@ -1,0 +1,137 @@
+// Whole-file reading into the real text widget: the exact bytes arrive, a
+// failed load changes nothing, and a file that could not come back
+// unchanged is refused.
+#include "gui.h"
+
+#include "scratch_files.h"
+
+#include "platform/exec.h"
+#include "platform/mui.h"
+#include "platform/libraries.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<size_t> s_allocations;
+BOOL RecordAllocation(size_t size)
+{
+	s_allocations.push_back(size);
+	return TRUE;
+}
+
+class LoadFileTest : public testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		// Starts the toolkit and installs its requesters; each test's
+		// recorder then stands in front of them.
+		s_toolkit_p = OpenLibrary("muimaster.library", 19);
+		ASSERT_NE(nullptr, s_toolkit_p);
+	}
+	static void TearDownTestSuite()
+	{
+		CloseLibrary(s_toolkit_p);
+		s_toolkit_p = nullptr;
+	}
+	static inline struct Library *s_toolkit_p = nullptr;
+	void SetUp() override
+	{
+		s_editor_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);
+		ASSERT_NE(nullptr, s_editor_p);
+	}
+	void TearDown() override
+	{
+		MUI_DisposeObject(s_editor_p);
+		s_editor_p = nullptr;
+	}
+
+	static std::string EditorText()
+	{
+		char *text_s = reinterpret_cast<char *>(IDoMethod(s_editor_p, MUIM_TextEditor_ExportText));
+		EXPECT_NE(nullptr, text_s);
+		std::string text = text_s ? text_s : "";
+		FreeVec(text_s);
+		return text;
+	}
+
+	ScratchDirectory dir;
+};
+
+TEST_F(LoadFileTest, AHundredByteFileArrivesExactlyInABufferOfOneHundredAndOne)
+{
+	std::string bytes;
+	for (int i = 0; bytes.size() < 100; ++i)
+	{
+		bytes += "line " + std::to_string(i) + "\n";
+	}
+	bytes.resize(100);
+	const std::string path = dir / "hundred.md";
+	WriteWholeFile(path, bytes);
+
+	s_allocations.clear();
+	SetAllocFaultHook(RecordAllocation);
+	BOOL result = LoadFile(path.c_str());
+	SetAllocFaultHook(nullptr);
+
+	ASSERT_TRUE(result);
+	EXPECT_EQ(bytes, EditorText());
+	EXPECT_NE(s_allocations.end(), std::find(s_allocations.begin(), s_allocations.end(), 101u));
+}
+
+TEST_F(LoadFileTest, RawBytesSurviveTheRoundTrip)
+{
+	const std::string documents[] = {
+		"",
+		"windows\r\nline ends\r\n",
+		"\xEF\xBB\xBF# With a byte order mark\n",
+		"Latin-1 caf\xE9 and \xFC\n",
+		"tabs\tand\fform feeds\n",
+	};
+	for (const std::string &bytes : documents)
+	{
+		const std::string path = dir / "doc.md";
+		WriteWholeFile(path, bytes);
+		ASSERT_TRUE(LoadFile(path.c_str()));
+		EXPECT_EQ(bytes, EditorText());
+		const std::string copy = dir / "copy.md";
+		ASSERT_TRUE(SaveFile(copy.c_str(), EditorText().c_str()));
+		EXPECT_EQ(bytes, ReadWholeFile(copy));
+	}
+}
+
+TEST_F(LoadFileTest, AFailedLoadLeavesTheTextAsItWas)
+{
+	SetAttrs(s_editor_p, MUIA_TextEditor_Contents, "keep me\n", TAG_DONE);
+	std::filesystem::create_directory(dir / "folder");
+	WriteWholeFile(dir / "nul.md", std::string("before\0after\n", 13));
+
+	for (const std::string &path : {dir / "missing.md", dir / "folder", dir / "nul.md"})
+	{
+		SCOPED_TRACE(path);
+		EXPECT_FALSE(LoadFile(path.c_str()));
+		EXPECT_EQ("keep me\n", EditorText());
+	}
+}
+
+TEST_F(LoadFileTest, TheMainWindowTitleNamesTheActiveFile)
+{
+	Object *window_p = MUI_NewObject("Window.mui", MUIA_Window_Title, "Scrivlet", TAG_DONE);
+	ASSERT_NE(nullptr, window_p);
+	s_window_p = window_p;
+
+	UpdateWindowActiveFilename("/home/u/first.md");
+	UpdateWindowActiveFilename("second.md");
+
+	IPTR title = 0;
+	ASSERT_TRUE(GetAttr(MUIA_Window_Title, window_p, &title));
+	EXPECT_STREQ("Scrivlet - second.md", reinterpret_cast<const char *>(title));
+
+	s_window_p = nullptr;
+	MUI_DisposeObject(window_p);
+}
+
+} // namespace
