@@ -1,0 +1,230 @@
+/* The link dialog. The two texts are the fields' own buffers, passed on at
+ * every keystroke; a field never typed in stays null and Ok then inserts
+ * nothing, while a field typed in and emptied gives an empty part. */
+#include "hyperlink_editor.h"
+
+#include "debugging_utils.h"
+#include "string_utils.h"
+
+namespace {
+
+const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
+const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
+
+HyperlinkEditorData *GetHyperlinkEditorData(Class *class_p, Object *object_p)
+{
+	return static_cast<HyperlinkEditorData *>(INST_DATA(class_p, object_p));
+}
+
+/* The application hides the window when its close request is set, as it does
+ * for the close gadget. */
+void RequestWindowClose(Object *object_p)
+{
+	IPTR window = 0;
+	if (GetAttr(MUIA_WindowObject, object_p, &window) && window)
+	{
+		SetAttrs(reinterpret_cast<Object *>(window), MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+	}
+}
+
+Object *GetHyperlinkEditorObject(Object *hyperlink_editor_p)
+{
+	Object *text_label_p = MUI_MakeObject(MUIO_Label, "Text:", 0);
+	Object *text_p = MUI_NewObject("BetterString.mcc",
+		MUIA_Frame, MUIV_Frame_String,
+		MUIA_ShortHelp, "The text to show for the link",
+		TAG_DONE);
+	Object *url_label_p = MUI_MakeObject(MUIO_Label, "URL:", 0);
+	Object *url_p = MUI_NewObject("BetterString.mcc",
+		MUIA_Frame, MUIV_Frame_String,
+		MUIA_ShortHelp, "The address to link to",
+		TAG_DONE);
+	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
+	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
+
+	Object *parts[] = {text_label_p, text_p, url_label_p, url_p, ok_p, cancel_p};
+	for (Object *part_p : parts)
+	{
+		if (!part_p)
+		{
+			DB_LOG("Failed to create the link editor's fields and buttons\n");
+			for (Object *made_p : parts)
+			{
+				DisposeObject(made_p);
+			}
+			return nullptr;
+		}
+	}
+
+	Object *fields_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Columns, 2,
+		MUIA_Group_Child, text_label_p,
+		MUIA_Group_Child, text_p,
+		MUIA_Group_Child, url_label_p,
+		MUIA_Group_Child, url_p,
+		TAG_DONE);
+	if (!fields_p)
+	{
+		DB_LOG("Failed to create the link editor's field group\n");
+		for (Object *made_p : parts)
+		{
+			DisposeObject(made_p);
+		}
+		return nullptr;
+	}
+	Object *buttons_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Horiz, TRUE,
+		MUIA_Group_Child, ok_p,
+		MUIA_Group_Child, cancel_p,
+		TAG_DONE);
+	if (!buttons_p)
+	{
+		DB_LOG("Failed to create the link editor's button group\n");
+		DisposeObject(fields_p);
+		DisposeObject(ok_p);
+		DisposeObject(cancel_p);
+		return nullptr;
+	}
+	Object *contents_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Horiz, FALSE,
+		MUIA_Group_Child, fields_p,
+		MUIA_Group_Child, buttons_p,
+		TAG_DONE);
+	if (!contents_p)
+	{
+		DB_LOG("Failed to create the link editor's layout\n");
+		DisposeObject(fields_p);
+		DisposeObject(buttons_p);
+		return nullptr;
+	}
+
+	IDoMethod(hyperlink_editor_p, OM_ADDMEMBER, contents_p);
+
+	IDoMethod(text_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, hyperlink_editor_p, 3, MUIM_Set, HEA_Text, MUIV_TriggerValue);
+	IDoMethod(url_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, hyperlink_editor_p, 3, MUIM_Set, HEA_URL, MUIV_TriggerValue);
+	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, hyperlink_editor_p, 1, HEM_Insert);
+	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
+
+	return contents_p;
+}
+
+IPTR HyperlinkEditor_New(Class *class_p, Object *object_p, Msg msg_p)
+{
+	Object *hyperlink_editor_p = reinterpret_cast<Object *>(IDoSuperMethodA(class_p, object_p, msg_p));
+	if (!hyperlink_editor_p)
+	{
+		DB_LOG("Failed to create the link editor's group\n");
+		return 0;
+	}
+	HyperlinkEditorData *data_p = GetHyperlinkEditorData(class_p, hyperlink_editor_p);
+	data_p->hed_text_editor_p = nullptr;
+	data_p->hed_text_s = nullptr;
+	data_p->hed_url_s = nullptr;
+
+	if (!GetHyperlinkEditorObject(hyperlink_editor_p))
+	{
+		ICoerceMethod(class_p, hyperlink_editor_p, OM_DISPOSE);
+		return 0;
+	}
+	return reinterpret_cast<IPTR>(hyperlink_editor_p);
+}
+
+IPTR HyperlinkEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
+{
+	/* The fields and buttons belong to the group and go with it. */
+	return IDoSuperMethodA(class_p, object_p, msg_p);
+}
+
+IPTR HyperlinkEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
+{
+	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+	HyperlinkEditorData *data_p = GetHyperlinkEditorData(class_p, object_p);
+	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&state_p)) != nullptr)
+	{
+		switch (tag_p->ti_Tag)
+		{
+		case HEA_TextEditor:
+			data_p->hed_text_editor_p = reinterpret_cast<Object *>(tag_p->ti_Data);
+			break;
+		case HEA_Text:
+			data_p->hed_text_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			break;
+		case HEA_URL:
+			data_p->hed_url_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			break;
+		default:
+			break;
+		}
+	}
+	return result;
+}
+
+IPTR HyperlinkEditor_Insert(Class *class_p, Object *object_p)
+{
+	HyperlinkEditorData *data_p = GetHyperlinkEditorData(class_p, object_p);
+	IPTR result = 0;
+	if (data_p->hed_text_editor_p && data_p->hed_text_s && data_p->hed_url_s)
+	{
+		char *link_s = ConcatenateVarargsStrings("[", data_p->hed_text_s, "](", data_p->hed_url_s, ")", (const char *) nullptr);
+		if (link_s)
+		{
+			result = IDoMethod(data_p->hed_text_editor_p, MUIM_TextEditor_InsertText, link_s, MUIV_TextEditor_InsertText_Cursor);
+			FreeCopiedString(link_s);
+		}
+		else
+		{
+			DB_LOG("Failed to build the link\n");
+		}
+	}
+	else
+	{
+		DB_LOG("Nothing to insert: editor %p, text %p, address %p\n", (void *) data_p->hed_text_editor_p,
+			(const void *) data_p->hed_text_s, (const void *) data_p->hed_url_s);
+	}
+	RequestWindowClose(object_p);
+	return result;
+}
+
+} // namespace
+
+extern "C" {
+
+IPTR HyperlinkEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+		return HyperlinkEditor_New(class_p, object_p, msg_p);
+	case OM_DISPOSE:
+		return HyperlinkEditor_Dispose(class_p, object_p, msg_p);
+	case OM_SET:
+	case OM_UPDATE:
+		return HyperlinkEditor_Set(class_p, object_p, msg_p);
+	case HEM_Insert:
+		return HyperlinkEditor_Insert(class_p, object_p);
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+struct MUI_CustomClass *InitHyperlinkEditorClass(void)
+{
+	struct MUI_CustomClass *mui_class_p = MUI_CreateCustomClass(nullptr, "Group.mui", nullptr, sizeof(HyperlinkEditorData), HyperlinkEditorDispatcher);
+	if (!mui_class_p)
+	{
+		DB_LOG("Failed to create the link editor class\n");
+	}
+	return mui_class_p;
+}
+
+void FreeHyperlinkEditorClass(struct MUI_CustomClass *mui_class_p)
+{
+	if (mui_class_p && !MUI_DeleteCustomClass(mui_class_p))
+	{
+		DB_LOG("Failed to delete the link editor class\n");
+	}
+}
+
+} // extern "C"

@@ -1,0 +1,251 @@
+/* The image dialog. The three texts are the fields' own buffers, passed on
+ * at every keystroke. Path and Alt are required: while either field has never
+ * been typed in, Ok inserts nothing. The title part appears as soon as the
+ * Title field has been changed once, even when it was emptied again. */
+#include "image_editor.h"
+
+#include "debugging_utils.h"
+#include "string_utils.h"
+
+namespace {
+
+const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
+const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
+
+ImageEditorData *GetImageEditorData(Class *class_p, Object *object_p)
+{
+	return static_cast<ImageEditorData *>(INST_DATA(class_p, object_p));
+}
+
+/* The application hides the window when its close request is set, as it does
+ * for the close gadget. */
+void RequestWindowClose(Object *object_p)
+{
+	IPTR window = 0;
+	if (GetAttr(MUIA_WindowObject, object_p, &window) && window)
+	{
+		SetAttrs(reinterpret_cast<Object *>(window), MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+	}
+}
+
+Object *GetImageEditorObject(Object *image_editor_p)
+{
+	Object *path_label_p = MUI_MakeObject(MUIO_Label, "Path:", 0);
+	Object *path_p = MUI_NewObject("BetterString.mcc",
+		MUIA_Frame, MUIV_Frame_String,
+		MUIA_ShortHelp, "Path to the image.",
+		TAG_DONE);
+	Object *alt_label_p = MUI_MakeObject(MUIO_Label, "Alt:", 0);
+	Object *alt_p = MUI_NewObject("BetterString.mcc",
+		MUIA_Frame, MUIV_Frame_String,
+		MUIA_ShortHelp, "The alternative text for the image",
+		TAG_DONE);
+	Object *title_label_p = MUI_MakeObject(MUIO_Label, "Title:", 0);
+	Object *title_p = MUI_NewObject("BetterString.mcc",
+		MUIA_Frame, MUIV_Frame_String,
+		MUIA_ShortHelp, "An optional title for the image",
+		TAG_DONE);
+	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
+	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
+
+	Object *parts[] = {path_label_p, path_p, alt_label_p, alt_p, title_label_p, title_p, ok_p, cancel_p};
+	for (Object *part_p : parts)
+	{
+		if (!part_p)
+		{
+			DB_LOG("Failed to create the image editor's fields and buttons\n");
+			for (Object *made_p : parts)
+			{
+				DisposeObject(made_p);
+			}
+			return nullptr;
+		}
+	}
+
+	Object *fields_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Columns, 2,
+		MUIA_Group_Child, path_label_p,
+		MUIA_Group_Child, path_p,
+		MUIA_Group_Child, alt_label_p,
+		MUIA_Group_Child, alt_p,
+		MUIA_Group_Child, title_label_p,
+		MUIA_Group_Child, title_p,
+		TAG_DONE);
+	if (!fields_p)
+	{
+		DB_LOG("Failed to create the image editor's field group\n");
+		for (Object *made_p : parts)
+		{
+			DisposeObject(made_p);
+		}
+		return nullptr;
+	}
+	Object *buttons_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Horiz, TRUE,
+		MUIA_Group_Child, ok_p,
+		MUIA_Group_Child, cancel_p,
+		TAG_DONE);
+	if (!buttons_p)
+	{
+		DB_LOG("Failed to create the image editor's button group\n");
+		DisposeObject(fields_p);
+		DisposeObject(ok_p);
+		DisposeObject(cancel_p);
+		return nullptr;
+	}
+	Object *contents_p = MUI_NewObject("Group.mui",
+		MUIA_Group_Horiz, FALSE,
+		MUIA_Group_Child, fields_p,
+		MUIA_Group_Child, buttons_p,
+		TAG_DONE);
+	if (!contents_p)
+	{
+		DB_LOG("Failed to create the image editor's layout\n");
+		DisposeObject(fields_p);
+		DisposeObject(buttons_p);
+		return nullptr;
+	}
+
+	IDoMethod(image_editor_p, OM_ADDMEMBER, contents_p);
+
+	IDoMethod(path_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Path, MUIV_TriggerValue);
+	IDoMethod(alt_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Alt, MUIV_TriggerValue);
+	IDoMethod(title_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Title, MUIV_TriggerValue);
+	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, image_editor_p, 1, IEM_Insert);
+	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
+
+	return contents_p;
+}
+
+IPTR ImageEditor_New(Class *class_p, Object *object_p, Msg msg_p)
+{
+	Object *image_editor_p = reinterpret_cast<Object *>(IDoSuperMethodA(class_p, object_p, msg_p));
+	if (!image_editor_p)
+	{
+		DB_LOG("Failed to create the image editor's group\n");
+		return 0;
+	}
+	ImageEditorData *data_p = GetImageEditorData(class_p, image_editor_p);
+	data_p->ied_text_editor_p = nullptr;
+	data_p->ied_path_s = nullptr;
+	data_p->ied_alt_s = nullptr;
+	data_p->ied_title_s = nullptr;
+
+	if (!GetImageEditorObject(image_editor_p))
+	{
+		ICoerceMethod(class_p, image_editor_p, OM_DISPOSE);
+		return 0;
+	}
+	return reinterpret_cast<IPTR>(image_editor_p);
+}
+
+IPTR ImageEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
+{
+	/* The fields and buttons belong to the group and go with it. */
+	return IDoSuperMethodA(class_p, object_p, msg_p);
+}
+
+IPTR ImageEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
+{
+	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+	ImageEditorData *data_p = GetImageEditorData(class_p, object_p);
+	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&state_p)) != nullptr)
+	{
+		switch (tag_p->ti_Tag)
+		{
+		case IEA_TextEditor:
+			data_p->ied_text_editor_p = reinterpret_cast<Object *>(tag_p->ti_Data);
+			break;
+		case IEA_Path:
+			data_p->ied_path_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			break;
+		case IEA_Alt:
+			data_p->ied_alt_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			break;
+		case IEA_Title:
+			data_p->ied_title_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			break;
+		default:
+			break;
+		}
+	}
+	return result;
+}
+
+IPTR ImageEditor_Insert(Class *class_p, Object *object_p)
+{
+	ImageEditorData *data_p = GetImageEditorData(class_p, object_p);
+	IPTR result = 0;
+	if (data_p->ied_text_editor_p && data_p->ied_path_s && data_p->ied_alt_s)
+	{
+		char *reference_s = nullptr;
+		if (data_p->ied_title_s)
+		{
+			reference_s = ConcatenateVarargsStrings("![", data_p->ied_alt_s, "](", data_p->ied_path_s, " \"", data_p->ied_title_s, "\")", (const char *) nullptr);
+		}
+		else
+		{
+			reference_s = ConcatenateVarargsStrings("![", data_p->ied_alt_s, "](", data_p->ied_path_s, ")", (const char *) nullptr);
+		}
+		if (reference_s)
+		{
+			result = IDoMethod(data_p->ied_text_editor_p, MUIM_TextEditor_InsertText, reference_s, MUIV_TextEditor_InsertText_Cursor);
+			FreeCopiedString(reference_s);
+		}
+		else
+		{
+			DB_LOG("Failed to build the image reference\n");
+		}
+	}
+	else
+	{
+		DB_LOG("Nothing to insert: editor %p, path %p, alternative text %p\n", (void *) data_p->ied_text_editor_p,
+			(const void *) data_p->ied_path_s, (const void *) data_p->ied_alt_s);
+	}
+	RequestWindowClose(object_p);
+	return result;
+}
+
+} // namespace
+
+extern "C" {
+
+IPTR ImageEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+		return ImageEditor_New(class_p, object_p, msg_p);
+	case OM_DISPOSE:
+		return ImageEditor_Dispose(class_p, object_p, msg_p);
+	case OM_SET:
+	case OM_UPDATE:
+		return ImageEditor_Set(class_p, object_p, msg_p);
+	case IEM_Insert:
+		return ImageEditor_Insert(class_p, object_p);
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+struct MUI_CustomClass *InitImageEditorClass(void)
+{
+	struct MUI_CustomClass *mui_class_p = MUI_CreateCustomClass(nullptr, "Group.mui", nullptr, sizeof(ImageEditorData), ImageEditorDispatcher);
+	if (!mui_class_p)
+	{
+		DB_LOG("Failed to create the image editor class\n");
+	}
+	return mui_class_p;
+}
+
+void FreeImageEditorClass(struct MUI_CustomClass *mui_class_p)
+{
+	if (mui_class_p && !MUI_DeleteCustomClass(mui_class_p))
+	{
+		DB_LOG("Failed to delete the image editor class\n");
+	}
+}
+
+} // extern "C"
