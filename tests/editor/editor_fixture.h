@@ -193,6 +193,30 @@ protected:
 		}
 	}
 
+	// Types `text` (UTF-8) into the text widget key by key; characters
+	// beyond ASCII arrive as key events that carry only their text, as
+	// from an input method.
+	void TypeText(const std::string &text)
+	{
+		QPlainTextEdit *edit_p = TextWidget();
+		ASSERT_NE(edit_p, nullptr);
+		for (QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+		{
+			if (c == QChar('\n'))
+			{
+				QTest::keyClick(edit_p, Qt::Key_Return);
+			}
+			else if (c.unicode() < 0x80)
+			{
+				QTest::keyClick(edit_p, static_cast<char>(c.unicode()));
+			}
+			else
+			{
+				QTest::sendKeyEvent(QTest::Click, edit_p, Qt::Key_unknown, QString(c), Qt::NoModifier);
+			}
+		}
+	}
+
 	std::filesystem::path PathIn(const std::string &name)
 	{
 		return dir_ / name;

@@ -85,22 +85,11 @@ protected:
 		return path;
 	}
 
-	// Types at the end of the text as a user does; a line feed is the
-	// Return key.
+	// Types at the end of the text as a user does.
 	void TypeAtEnd(const std::string &text)
 	{
 		QTest::keyClick(TextWidget(), Qt::Key_End, Qt::ControlModifier);
-		for (char c : text)
-		{
-			if (c == '\n')
-			{
-				QTest::keyClick(TextWidget(), Qt::Key_Return);
-			}
-			else
-			{
-				QTest::keyClicks(TextWidget(), QString(QChar(c)));
-			}
-		}
+		TypeText(text);
 	}
 
 	bool ChangedMark()
@@ -254,6 +243,65 @@ TEST_F(DocumentTest, FailedSaveToTheActiveFileShowsSaveError)
 	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + path.string(), REQIMAGE_ERROR);
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(ChangedMark());
+}
+
+// ---- Documents as bytes ----------------------------------------------------------
+
+// A document loaded and saved without an edit goes back to disk exactly as
+// it came, whatever its line ends and character set.
+class ExactSaveTest : public DocumentTest, public ::testing::WithParamInterface<std::pair<const char *, std::string>>
+{
+};
+
+TEST_P(ExactSaveTest, UneditedDocumentIsSavedByteForByte)
+{
+	const std::string &bytes = GetParam().second;
+	std::filesystem::path path = LoadNewFile("doc.md", bytes);
+	WriteWholeFile(path, "overwritten");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	EXPECT_EQ(ReadWholeFile(path), bytes);
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ExactSaveTest, ::testing::Values(
+	std::make_pair("LineFeeds", std::string("# a\n\nb\n")),
+	std::make_pair("CarriageReturnLineFeeds", std::string("# a\r\n\r\nb\r\n")),
+	std::make_pair("MixedLineEnds", std::string("a\r\nb\nc\rd")),
+	std::make_pair("ByteOrderMark", std::string("\xEF\xBB\xBF# caf\xC3\xA9\n")),
+	std::make_pair("Latin1", std::string("caf\xE9 cr\xE8me\n")),
+	std::make_pair("Empty", std::string())),
+	[](const auto &info) { return std::string(info.param.first); });
+
+// A file with a zero byte cannot travel as text: it is not loaded, so no
+// later save can write a shortened text over it.
+TEST_F(DocumentTest, FileWithAZeroByteIsNotLoaded)
+{
+	SetText("keep me");
+	std::filesystem::path path = PathIn("binary.md");
+	WriteWholeFile(path, std::string("abc\0def", 7));
+	recorder_->AnswerNextFileRequest(path.string());
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "keep me");
+	EXPECT_FALSE(HasActiveFilename());
+	EXPECT_EQ(ReadWholeFile(path), std::string("abc\0def", 7));
+}
+
+// A character typed into a Latin-1 document that Latin-1 cannot hold makes
+// the text unsaveable as it stands: the save says so and the file stays.
+TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
+{
+	std::filesystem::path path = LoadNewFile("latin1.md", "caf\xE9\n");
+	TypeAtEnd("cr\xC3\xA8me");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_TRUE(recorder_->messages.empty());
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
+	TypeText("\xE2\x82\xAC");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + path.string(), REQIMAGE_ERROR);
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
 	EXPECT_EQ(ActiveFilename(), path.string());
 	EXPECT_TRUE(ChangedMark());
 }

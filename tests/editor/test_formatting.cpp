@@ -90,18 +90,18 @@ TEST_P(FormattingTest, GivesTheMarkedUpText)
 	EXPECT_TRUE(recorder_->messages.empty());
 }
 
-TEST_P(FormattingTest, OneUndoRestoresTheText)
+// A command is one undo step, and a command that changes nothing adds no
+// step: the Undo after it takes back the typing done before it.
+TEST_P(FormattingTest, OneUndoTakesBackTheCommandAlone)
 {
 	const FormatCase &c = GetParam();
 	SetText(c.fc_text);
+	QTest::keyClick(TextWidget(), Qt::Key_End, Qt::ControlModifier);
+	QTest::keyClicks(TextWidget(), "Z");
 	MarkByKeys(c.fc_start, c.fc_length);
 	SetAttrs(editor_p_, c.fc_attribute, c.fc_value, TAG_DONE);
-	if (c.fc_expected == c.fc_text)
-	{
-		GTEST_SKIP() << "the command changes nothing";
-	}
 	IDoMethod(editor_p_, MUIM_TextEditor_ARexxCmd, "Undo");
-	EXPECT_EQ(GetText(), c.fc_text);
+	EXPECT_EQ(GetText(), c.fc_expected == c.fc_text ? c.fc_text : c.fc_text + "Z");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FormattingTest, ::testing::ValuesIn(FormatCases()),
