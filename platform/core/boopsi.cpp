@@ -4,6 +4,7 @@
 #include "platform/mui.h"
 
 #include "platform/exec.h"
+#include "platform/libraries.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -453,9 +454,13 @@ Class *OpenClass(const char *name_s, uint32 version, Class **class_pp)
 	(void) version;
 	// Classes are opened by their file name; the part after the last '/'
 	// is the public class name ("images/bitmap.image" is "bitmap.image").
-	const char *base_s = std::strrchr(name_s, '/');
-	base_s = base_s ? base_s + 1 : name_s;
-	Class *class_p = FindPublicClass(base_s);
+	Class *class_p = nullptr;
+	if (name_s && !IsOpenRefused(name_s))
+	{
+		const char *base_s = std::strrchr(name_s, '/');
+		base_s = base_s ? base_s + 1 : name_s;
+		class_p = FindPublicClass(base_s);
+	}
 	if (class_pp)
 	{
 		*class_pp = class_p;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 struct BlockHeader
 {
 	size_t size;
-	size_t pad; // keeps the user block 16-byte aligned
+	size_t pad; // keeps the user block 16-byte aligned; marks a mapped block
 };
 
 AllocFaultHook s_alloc_fault_hook = nullptr;
@@ -29,6 +30,61 @@ WaitProvider s_wait_provider = nullptr;
 WakeProvider s_wake_provider = nullptr;
 int s_break_pipe[2] = {-1, -1};
 
+// Very large blocks (a document of many megabytes, its HTML) are mapped
+// straight from the system, starting on a huge-page boundary and asked to be
+// backed by huge pages. The C library maps most blocks of that size anew for
+// each allocation, and filling one then takes a page fault for every 4 KiB,
+// which on a virtual machine can cost more than producing the bytes. Smaller
+// blocks stay on the C library's heap, where they are reused without faults.
+// The mapped pages come zeroed and go back to the system on release. The
+// sanitizer build keeps every block on the heap so that the leak checker sees
+// them all.
+#if defined(__SANITIZE_ADDRESS__)
+#define PLATFORM_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLATFORM_HEAP_ONLY 1
+#endif
+#endif
+const size_t S_MAPPED_MARK = 0x4D415050u;
+
+#if !defined(PLATFORM_HEAP_ONLY)
+const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(8) << 20;
+
+// Maps length bytes starting on a huge-page boundary, so that every 2 MiB
+// of the block can be one huge page; null when the system refuses.
+void *MapLargeBlock(size_t length)
+{
+	const size_t S_HUGE_PAGE_SIZE = static_cast<size_t>(2) << 20;
+	const size_t page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+	const size_t mapped_length = (length + page_size - 1) & ~(page_size - 1);
+	if (mapped_length < length || mapped_length > SIZE_MAX - S_HUGE_PAGE_SIZE)
+	{
+		return nullptr;
+	}
+
+	// Map a huge page more than needed and give back the unaligned ends.
+	char *raw_p = static_cast<char *>(mmap(nullptr, mapped_length + S_HUGE_PAGE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	if (raw_p == MAP_FAILED)
+	{
+		return nullptr;
+	}
+	char *start_p = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw_p) + S_HUGE_PAGE_SIZE - 1) & ~(S_HUGE_PAGE_SIZE - 1));
+	const size_t head = static_cast<size_t>(start_p - raw_p);
+	if (head > 0)
+	{
+		munmap(raw_p, head);
+	}
+	const size_t tail = S_HUGE_PAGE_SIZE - head;
+	if (tail > 0)
+	{
+		munmap(start_p + mapped_length, tail);
+	}
+	madvise(start_p, mapped_length, MADV_HUGEPAGE); // a hint; may be refused
+	return start_p;
+}
+#endif
+
 APTR AllocateBlock(size_t size, const struct TagItem *tags)
 {
 	if (s_alloc_fault_hook && !s_alloc_fault_hook(size))
@@ -39,16 +95,39 @@ APTR AllocateBlock(size_t size, const struct TagItem *tags)
 	{
 		return nullptr;
 	}
-	BlockHeader *header_p = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+	struct TagItem *fill_p = FindTagItem(AVT_ClearWithValue, tags);
+	const bool zero_fill = fill_p && (fill_p->ti_Data & 0xFF) == 0;
+	BlockHeader *header_p = nullptr;
+	size_t mark = 0;
+
+#if !defined(PLATFORM_HEAP_ONLY)
+	if (size >= S_MAPPED_BLOCK_SIZE)
+	{
+		header_p = static_cast<BlockHeader *>(MapLargeBlock(sizeof(BlockHeader) + size));
+		if (!header_p)
+		{
+			return nullptr;
+		}
+		mark = S_MAPPED_MARK;
+	}
+#endif
+
 	if (!header_p)
 	{
-		return nullptr;
+		// A zero fill comes from calloc, which knows when memory is fresh
+		// and zero already.
+		header_p = static_cast<BlockHeader *>(zero_fill
+			? std::calloc(1, sizeof(BlockHeader) + size)
+			: std::malloc(sizeof(BlockHeader) + size));
+		if (!header_p)
+		{
+			return nullptr;
+		}
 	}
 	header_p->size = size;
-	header_p->pad = 0;
+	header_p->pad = mark;
 	void *block_p = header_p + 1;
-	struct TagItem *fill_p = FindTagItem(AVT_ClearWithValue, tags);
-	if (fill_p)
+	if (fill_p && !zero_fill)
 	{
 		std::memset(block_p, static_cast<int>(fill_p->ti_Data & 0xFF), size);
 	}
@@ -96,7 +175,15 @@ void FreeVec(APTR memory)
 {
 	if (memory)
 	{
-		std::free(static_cast<BlockHeader *>(memory) - 1);
+		BlockHeader *header_p = static_cast<BlockHeader *>(memory) - 1;
+		if (header_p->pad == S_MAPPED_MARK)
+		{
+			munmap(header_p, sizeof(BlockHeader) + header_p->size);
+		}
+		else
+		{
+			std::free(header_p);
+		}
 	}
 }
 
@@ -171,6 +258,13 @@ void Signal(uint32 signals)
 	if (s_wake_provider)
 	{
 		s_wake_provider();
+	}
+	else if (s_break_pipe[1] >= 0)
+	{
+		// Wake a Wait that sleeps on the break pipe.
+		const char byte = 's';
+		ssize_t ignored = write(s_break_pipe[1], &byte, 1);
+		(void) ignored;
 	}
 }
 

@@ -61,7 +61,7 @@ void SetDebugSink(DebugSink sink, void *user_data);
  * received ones (clearing them). SIGINT and SIGTERM raise SIGBREAKF_CTRL_C. */
 uint32 Wait(uint32 signal_set);
 /* Sets signals for this process, waking a pending Wait. */
-void Signal(uint32 signals);
+void Signal(uint32 signal_set);
 /* Returns the currently pending signals; those in `mask` take `new_signals`. */
 uint32 SetSignal(uint32 new_signals, uint32 mask);
 

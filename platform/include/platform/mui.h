@@ -140,14 +140,16 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Menuitem_Title      0x80F11602u
 #define MUIA_Menuitem_Shortcut   0x80F11603u
 #define MUIA_Menuitem_Trigger    0x80426F32u
-#define MUIA_Menuitem_Enabled    0x8042F95Fu
+#define MUIA_Menuitem_Enabled    0x80F13001u
 #define MUIA_Menuitem_Image      0x8042080Bu /* an image object, or null */
-#define MUIA_Menuitem_Checkit    0x80F11604u
+/* Whether the item carries a check mark; items are made with it FALSE. */
+#define MUIA_Menuitem_Checkit    0x8042F95Fu
 #define MUIA_Menuitem_Checked    0x80F11605u
 
 /* Text (labels) */
 #define MUIA_Text_Contents 0x80F11701u
 #define MUIA_Text_PreParse 0x80F11702u
+#define MUIA_Text_HiCharIdx 0x80F13401u /* a marker character ('_'): the character after it is the key letter */
 
 /* Radio and cycle */
 #define MUIA_Radio_Entries 0x80F11801u
@@ -226,6 +228,31 @@ struct MUIS_TheBar_Button
 #define MUIF_TextEditor_Search_Next          0x02u
 #define MUIF_TextEditor_Search_CaseSensitive 0x04u
 #define MUIF_TextEditor_Search_Backwards     0x10u
+
+/* The widget's own additions (0x80F138xx). Documents are raw bytes; these
+ * tell the program how the widget holds them and let it move bytes that a
+ * C string cannot carry (NUL). */
+#define MUIA_TextEditor_ImportLossy   0x80F13800u /* get: TRUE when the text last imported cannot be given back by ExportText (it holds a NUL byte) */
+#define MUIA_TextEditor_LineEnds      0x80F13801u /* get: MUIV_TextEditor_LineEnds_... of the document */
+#define MUIA_TextEditor_Encoding      0x80F13802u /* get/set: MUIV_TextEditor_Encoding_...; a set only changes how the text is exported */
+#define MUIA_TextEditor_ByteOrderMark 0x80F13803u /* get: TRUE when the UTF-8 document starts with a byte order mark */
+#define MUIA_TextEditor_ExportError   0x80F13804u /* get: MUIV_TextEditor_ExportError_... of the last export */
+
+#define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
+#define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+
+#define MUIV_TextEditor_LineEnds_LF    0 /* also a text without line ends */
+#define MUIV_TextEditor_LineEnds_CRLF  1
+#define MUIV_TextEditor_LineEnds_CR    2
+#define MUIV_TextEditor_LineEnds_Mixed 3 /* kept exactly; new lines end in LF */
+
+#define MUIV_TextEditor_Encoding_UTF8   0
+#define MUIV_TextEditor_Encoding_Latin1 1 /* any text that is not valid UTF-8 */
+
+#define MUIV_TextEditor_ExportError_None        0
+#define MUIV_TextEditor_ExportError_Nul         1 /* the text holds a NUL byte: use MUIM_TextEditor_ExportBytes */
+#define MUIV_TextEditor_ExportError_Unencodable 2 /* a Latin-1 text holds a character Latin-1 cannot hold */
+#define MUIV_TextEditor_ExportError_NoMemory    3
 
 /* ---- Bitmap image ("bitmap.image") ------------------------------------- */
 

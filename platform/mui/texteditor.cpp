@@ -1,0 +1,794 @@
+// The text widget "TextEditor.mcc" on a QPlainTextEdit.
+//
+// What the program sees:
+// - Text goes in and out in the document's own bytes (see texteditor_codec.h);
+//   an unchanged document is exported byte for byte as it was imported.
+// - MUIA_TextEditor_CursorX/Y (zero-based column in characters and line) and
+//   MUIA_TextEditor_HasChanged (1 on every edit) are announced with SetAttrs,
+//   so notifications on them fire; loading a text (contents, ClearText,
+//   ImportBytes) is not an edit: it resets the changed state to 0 silently.
+// - Replace and InsertText are one undo step each.
+// - Search: forwards from the end of the marked text (or the cursor),
+//   backwards to the nearest match that ends at or before the start of the
+//   marked text (or the cursor). FromTop starts a forward search at the start
+//   of the text and a backward search at its end, so that "from the top"
+//   always means "over the whole text, from its far end". The match is marked
+//   with the cursor at its far side, so the next search in either direction
+//   continues past it.
+// The platform headers come before Qt's: Qt's "signals" keyword would
+// otherwise rewrite a parameter name in exec.h.
+#include "debugging_utils.h"
+#include "platform/exec.h"
+
+#include "texteditor.h"
+
+#include "area.h"
+#include "texteditor_codec.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The widget's own clipboard format: the selection in widget form (UTF-16),
+// escapes included, so that cutting and pasting inside the editor keeps every
+// character exactly.
+const char S_RAW_MIME_TYPE[] = "application/x-scrivlet-texteditor";
+
+class TextEditorWidget;
+
+struct TextEditorState
+{
+	Object *tes_object_p;
+	QPointer<TextEditorWidget> tes_widget_p;  // owned through the Area class
+	TextCodec tes_codec;
+	uint32 tes_cursor_x;
+	uint32 tes_cursor_y;
+	IPTR tes_changed;
+	int tes_quiet_depth;           // loading: edits are not announced
+	int tes_command_depth;         // a program command: one announcement at its end
+	bool tes_change_pending_flag;
+	bool tes_import_lossy_flag;
+	uint32 tes_export_error;
+	char *tes_contents_s;          // the text last read through MUIA_TextEditor_Contents
+	Object *tes_slider_object_p;
+	QPointer<QScrollBar> tes_slider_p;
+	QList<QMetaObject::Connection> tes_slider_links;
+	QList<QMetaObject::Connection> tes_links;
+	bool tes_slider_sync_flag;
+};
+
+struct TextEditorData
+{
+	TextEditorState *ted_state_p;
+};
+
+Class *s_texteditor_class_p = nullptr;
+
+void SyncSliderFromEditor(TextEditorState *state_p);
+
+class TextEditorWidget : public QPlainTextEdit
+{
+public:
+	explicit TextEditorWidget(TextEditorState *state_p) : tew_state_p(state_p)
+	{
+	}
+
+	~TextEditorWidget() override
+	{
+		// Nothing may reach the object while the widget is half destroyed.
+		document()->blockSignals(true);
+		blockSignals(true);
+	}
+
+protected:
+	QMimeData *createMimeDataFromSelection() const override
+	{
+		QString raw = textCursor().selectedText();
+		QMimeData *data_p = new QMimeData();
+		data_p->setText(WidgetTextToClipboardText(raw));
+		data_p->setData(QLatin1String(S_RAW_MIME_TYPE),
+			QByteArray(reinterpret_cast<const char *>(raw.constData()), raw.size() * qsizetype(sizeof(QChar))));
+		return data_p;
+	}
+
+	bool canInsertFromMimeData(const QMimeData *source_p) const override
+	{
+		return source_p && (source_p->hasFormat(QLatin1String(S_RAW_MIME_TYPE)) || source_p->hasText());
+	}
+
+	void insertFromMimeData(const QMimeData *source_p) override
+	{
+		if (!source_p || isReadOnly())
+		{
+			return;
+		}
+		QString decoded;
+		if (source_p->hasFormat(QLatin1String(S_RAW_MIME_TYPE)))
+		{
+			QByteArray bytes = source_p->data(QLatin1String(S_RAW_MIME_TYPE));
+			QString raw(bytes.size() / qsizetype(sizeof(QChar)), Qt::Uninitialized);
+			std::memcpy(raw.data(), bytes.constData(), size_t(raw.size()) * sizeof(QChar));
+			decoded = WidgetTextToDecodedText(raw);
+		}
+		else if (source_p->hasText())
+		{
+			decoded = ClipboardTextToDecodedText(source_p->text());
+		}
+		if (decoded.isEmpty())
+		{
+			return;
+		}
+		QTextCursor cursor = textCursor();
+		cursor.insertText(decoded);
+		setTextCursor(cursor);
+		ensureCursorVisible();
+	}
+
+	void resizeEvent(QResizeEvent *event_p) override
+	{
+		QPlainTextEdit::resizeEvent(event_p);
+		// The page step of the scroll bar follows the height of the view.
+		SyncSliderFromEditor(tew_state_p);
+	}
+
+private:
+	TextEditorState *tew_state_p;
+};
+
+TextEditorState *GetTextEditorState(Class *class_p, Object *object_p)
+{
+	return static_cast<TextEditorData *>(INST_DATA(class_p, object_p))->ted_state_p;
+}
+
+// ---- Announcements ----------------------------------------------------------
+
+// The cursor's column in characters: a character outside the Basic
+// Multilingual Plane is one column, although Qt counts two positions.
+uint32 CountCursorColumn(const QTextCursor &cursor, const QTextBlock &block)
+{
+	int position = cursor.positionInBlock();
+	if (position <= 0)
+	{
+		return 0;
+	}
+	QString text = block.text();
+	const QChar *p = text.constData();
+	int end = qMin(position, int(text.size()));
+	int pairs = 0;
+	for (int i = 1; i < end; ++i)
+	{
+		if (p[i].isLowSurrogate() && p[i - 1].isHighSurrogate())
+		{
+			++pairs;
+		}
+	}
+	return uint32(position - pairs);
+}
+
+void AnnounceCursor(TextEditorState *state_p)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!widget_p)
+	{
+		return;
+	}
+	QTextCursor cursor = widget_p->textCursor();
+	QTextBlock block = cursor.block();
+	uint32 y = uint32(qMax(0, block.blockNumber()));
+	uint32 x = CountCursorColumn(cursor, block);
+	Object *object_p = state_p->tes_object_p;
+	if (y != state_p->tes_cursor_y)
+	{
+		state_p->tes_cursor_y = y;
+		SetAttrs(object_p, MUIA_TextEditor_CursorY, y, TAG_DONE);
+		if (!IsObjectAlive(object_p))
+		{
+			return;
+		}
+	}
+	if (x != state_p->tes_cursor_x)
+	{
+		state_p->tes_cursor_x = x;
+		SetAttrs(object_p, MUIA_TextEditor_CursorX, x, TAG_DONE);
+	}
+}
+
+void AnnounceChanged(TextEditorState *state_p)
+{
+	state_p->tes_changed = 1;
+	SetAttrs(state_p->tes_object_p, MUIA_TextEditor_HasChanged, 1, TAG_DONE);
+}
+
+void HandleContentsChange(TextEditorState *state_p, int removed, int added)
+{
+	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0)
+	{
+		return;
+	}
+	if (state_p->tes_command_depth > 0)
+	{
+		state_p->tes_change_pending_flag = true;
+		return;
+	}
+	Object *object_p = state_p->tes_object_p;
+	AnnounceChanged(state_p);
+	// A line break typed before the cursor can change its line without
+	// moving its position.
+	if (IsObjectAlive(object_p))
+	{
+		AnnounceCursor(state_p);
+	}
+}
+
+void BeginCommand(TextEditorState *state_p)
+{
+	++state_p->tes_command_depth;
+}
+
+void EndCommand(TextEditorState *state_p)
+{
+	if (--state_p->tes_command_depth > 0)
+	{
+		return;
+	}
+	Object *object_p = state_p->tes_object_p;
+	if (state_p->tes_change_pending_flag)
+	{
+		state_p->tes_change_pending_flag = false;
+		AnnounceChanged(state_p);
+	}
+	if (IsObjectAlive(object_p))
+	{
+		AnnounceCursor(state_p);
+	}
+}
+
+// Ends a program command's edit block. Qt would merge text typed right after
+// the block into the block's undo step; a (no-op) block format change as the
+// block's last step keeps the command an undo step of its own.
+void SealUndoStep(QTextCursor *cursor_p)
+{
+	cursor_p->setBlockFormat(cursor_p->blockFormat());
+	cursor_p->endEditBlock();
+}
+
+// ---- Scroll bar -------------------------------------------------------------
+
+void SyncSliderFromEditor(TextEditorState *state_p)
+{
+	if (!state_p || !state_p->tes_slider_p || !state_p->tes_widget_p || state_p->tes_slider_sync_flag)
+	{
+		return;
+	}
+	QScrollBar *own_p = state_p->tes_widget_p->verticalScrollBar();
+	QScrollBar *slider_p = state_p->tes_slider_p;
+	state_p->tes_slider_sync_flag = true;
+	slider_p->setRange(own_p->minimum(), own_p->maximum());
+	slider_p->setPageStep(own_p->pageStep());
+	slider_p->setSingleStep(own_p->singleStep());
+	slider_p->setValue(own_p->value());
+	state_p->tes_slider_sync_flag = false;
+}
+
+void DetachSlider(TextEditorState *state_p)
+{
+	for (const QMetaObject::Connection &link : state_p->tes_slider_links)
+	{
+		QObject::disconnect(link);
+	}
+	state_p->tes_slider_links.clear();
+	state_p->tes_slider_p = nullptr;
+	state_p->tes_slider_object_p = nullptr;
+	if (state_p->tes_widget_p)
+	{
+		state_p->tes_widget_p->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+	}
+}
+
+// The editor's own vertical scroll bar is hidden and the given one takes its
+// place; each follows the other.
+void AttachSlider(TextEditorState *state_p, Object *slider_object_p)
+{
+	DetachSlider(state_p);
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!slider_object_p || !widget_p)
+	{
+		return;
+	}
+	QScrollBar *slider_p = qobject_cast<QScrollBar *>(AreaGetWidget(slider_object_p));
+	if (!slider_p)
+	{
+		DB_LOG("The text editor's slider object has no scroll bar\n");
+		return;
+	}
+	state_p->tes_slider_object_p = slider_object_p;
+	state_p->tes_slider_p = slider_p;
+	widget_p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	QScrollBar *own_p = widget_p->verticalScrollBar();
+	state_p->tes_slider_links.append(QObject::connect(own_p, &QScrollBar::rangeChanged, slider_p,
+		[state_p]() { SyncSliderFromEditor(state_p); }));
+	state_p->tes_slider_links.append(QObject::connect(own_p, &QScrollBar::valueChanged, slider_p,
+		[state_p]() { SyncSliderFromEditor(state_p); }));
+	// When the view follows the cursor, Qt moves its scroll bar with the
+	// bar's signals blocked; the view's update request still tells.
+	state_p->tes_slider_links.append(QObject::connect(widget_p, &QPlainTextEdit::updateRequest, slider_p,
+		[state_p](const QRect &, int dy)
+		{
+			if (dy != 0)
+			{
+				SyncSliderFromEditor(state_p);
+			}
+		}));
+	state_p->tes_slider_links.append(QObject::connect(slider_p, &QScrollBar::valueChanged, own_p,
+		[state_p, own_p](int value)
+		{
+			if (!state_p->tes_slider_sync_flag)
+			{
+				state_p->tes_slider_sync_flag = true;
+				own_p->setValue(value);
+				state_p->tes_slider_sync_flag = false;
+			}
+		}));
+	SyncSliderFromEditor(state_p);
+}
+
+// ---- Text in and out ----------------------------------------------------------
+
+void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!widget_p)
+	{
+		return;
+	}
+	BOOL nul_flag = FALSE;
+	QString text = DecodeDocumentBytes(bytes_p, length, &state_p->tes_codec, &nul_flag);
+	state_p->tes_import_lossy_flag = nul_flag != FALSE;
+	++state_p->tes_quiet_depth;
+	widget_p->setPlainText(text);
+	--state_p->tes_quiet_depth;
+	state_p->tes_changed = 0;
+	widget_p->document()->setModified(false);
+	AnnounceCursor(state_p);
+}
+
+void ClearDocument(TextEditorState *state_p)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	ResetTextCodec(&state_p->tes_codec);
+	state_p->tes_import_lossy_flag = false;
+	if (!widget_p)
+	{
+		return;
+	}
+	++state_p->tes_quiet_depth;
+	widget_p->setPlainText(QString());
+	--state_p->tes_quiet_depth;
+	state_p->tes_changed = 0;
+	widget_p->document()->setModified(false);
+	AnnounceCursor(state_p);
+}
+
+char *ExportWidgetText(TextEditorState *state_p, const QString &raw, BOOL program_form_flag,
+	BOOL allow_nul_flag, size_t *length_p)
+{
+	uint32 error = MUIV_TextEditor_ExportError_None;
+	char *text_s = EncodeWidgetText(&state_p->tes_codec, raw.constData(), size_t(raw.size()),
+		program_form_flag, allow_nul_flag, length_p, &error);
+	state_p->tes_export_error = error;
+	if (!text_s)
+	{
+		DB_LOG("Text export failed (reason %lu)\n", (unsigned long) error);
+	}
+	return text_s;
+}
+
+char *ExportWholeText(TextEditorState *state_p, BOOL allow_nul_flag, size_t *length_p)
+{
+	if (!state_p->tes_widget_p)
+	{
+		state_p->tes_export_error = MUIV_TextEditor_ExportError_NoMemory;
+		return nullptr;
+	}
+	return ExportWidgetText(state_p, state_p->tes_widget_p->document()->toRawText(), FALSE, allow_nul_flag, length_p);
+}
+
+IPTR ExportMarkedText(TextEditorState *state_p)
+{
+	if (!state_p->tes_widget_p)
+	{
+		return 0;
+	}
+	QString raw = state_p->tes_widget_p->textCursor().selectedText();
+	return reinterpret_cast<IPTR>(ExportWidgetText(state_p, raw, TRUE, FALSE, nullptr));
+}
+
+IPTR ReplaceMarked(TextEditorState *state_p, const char *text_s)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!text_s || !widget_p)
+	{
+		return FALSE;
+	}
+	QString decoded = DecodeProgramText(&state_p->tes_codec, text_s, std::strlen(text_s));
+	QTextCursor cursor = widget_p->textCursor();
+	if (!cursor.hasSelection() && decoded.isEmpty())
+	{
+		return TRUE;
+	}
+	BeginCommand(state_p);
+	cursor.beginEditBlock();
+	cursor.insertText(decoded); // replaces the marked text
+	SealUndoStep(&cursor);
+	widget_p->setTextCursor(cursor);
+	widget_p->ensureCursorVisible();
+	EndCommand(state_p);
+	return TRUE;
+}
+
+IPTR InsertProgramText(TextEditorState *state_p, const char *text_s, IPTR position)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!text_s || !widget_p)
+	{
+		return FALSE;
+	}
+	QString decoded = DecodeProgramText(&state_p->tes_codec, text_s, std::strlen(text_s));
+	if (decoded.isEmpty())
+	{
+		return TRUE;
+	}
+	QTextCursor cursor = widget_p->textCursor();
+	// Inserting never replaces the marked text.
+	cursor.clearSelection();
+	if (position == MUIV_TextEditor_InsertText_Top)
+	{
+		cursor.movePosition(QTextCursor::Start);
+	}
+	else if (position == MUIV_TextEditor_InsertText_Bottom)
+	{
+		cursor.movePosition(QTextCursor::End);
+	}
+	BeginCommand(state_p);
+	cursor.beginEditBlock();
+	cursor.insertText(decoded);
+	SealUndoStep(&cursor);
+	if (position == MUIV_TextEditor_InsertText_Cursor)
+	{
+		widget_p->setTextCursor(cursor);
+		widget_p->ensureCursorVisible();
+	}
+	EndCommand(state_p);
+	return TRUE;
+}
+
+IPTR SearchText(TextEditorState *state_p, const char *text_s, IPTR flags)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!text_s || !widget_p)
+	{
+		return 0;
+	}
+	QString needle = DecodeSearchText(&state_p->tes_codec, text_s);
+	if (needle.isEmpty())
+	{
+		return 0;
+	}
+	QTextDocument *document_p = widget_p->document();
+	QTextDocument::FindFlags find_flags;
+	if (flags & MUIF_TextEditor_Search_CaseSensitive)
+	{
+		find_flags |= QTextDocument::FindCaseSensitively;
+	}
+	QTextCursor cursor = widget_p->textCursor();
+	QTextCursor found;
+	const bool backwards_flag = (flags & MUIF_TextEditor_Search_Backwards) != 0;
+	if (backwards_flag)
+	{
+		int origin = (flags & MUIF_TextEditor_Search_FromTop) ? document_p->characterCount() - 1 : cursor.selectionStart();
+		// Qt's backward search takes matches that start before the position
+		// it is given; only those that end at or before the origin count.
+		int limit = origin - int(needle.size()) + 1;
+		if (limit >= 1)
+		{
+			found = document_p->find(needle, limit, find_flags | QTextDocument::FindBackward);
+		}
+	}
+	else
+	{
+		int origin = (flags & MUIF_TextEditor_Search_FromTop) ? 0 : cursor.selectionEnd();
+		found = document_p->find(needle, origin, find_flags);
+	}
+	if (found.isNull() || !found.hasSelection())
+	{
+		return 0;
+	}
+	if (backwards_flag)
+	{
+		// The cursor goes to the match's start, where the next backward
+		// search continues.
+		int start = found.selectionStart();
+		int end = found.selectionEnd();
+		found.setPosition(end);
+		found.setPosition(start, QTextCursor::KeepAnchor);
+	}
+	widget_p->setTextCursor(found);
+	widget_p->ensureCursorVisible();
+	return 1;
+}
+
+IPTR RunCommand(TextEditorState *state_p, const char *command_s)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!command_s || !widget_p)
+	{
+		return FALSE;
+	}
+	QByteArray command = QByteArray(command_s).trimmed();
+	if (qstricmp(command.constData(), "Undo") == 0)
+	{
+		widget_p->undo();
+	}
+	else if (qstricmp(command.constData(), "Redo") == 0)
+	{
+		widget_p->redo();
+	}
+	else if (qstricmp(command.constData(), "Cut") == 0)
+	{
+		widget_p->cut();
+	}
+	else if (qstricmp(command.constData(), "Copy") == 0)
+	{
+		widget_p->copy();
+	}
+	else if (qstricmp(command.constData(), "Paste") == 0)
+	{
+		widget_p->paste();
+	}
+	else
+	{
+		DB_LOG("Unknown text editor command \"%s\"\n", command_s);
+		return FALSE;
+	}
+	return TRUE;
+}
+
+// ---- Attributes ---------------------------------------------------------------
+
+void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
+{
+	struct TagItem *walk_p = tags;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&walk_p)) != nullptr)
+	{
+		switch (tag_p->ti_Tag)
+		{
+		case MUIA_TextEditor_Contents:
+		{
+			const char *text_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			LoadDocument(state_p, text_s ? text_s : "", text_s ? std::strlen(text_s) : 0);
+			break;
+		}
+		case MUIA_TextEditor_HasChanged:
+			// The program's own reset (after a save): no effect on the text.
+			state_p->tes_changed = tag_p->ti_Data ? 1 : 0;
+			if (!tag_p->ti_Data && state_p->tes_widget_p)
+			{
+				state_p->tes_widget_p->document()->setModified(false);
+			}
+			break;
+		case MUIA_TextEditor_ReadOnly:
+			if (state_p->tes_widget_p)
+			{
+				state_p->tes_widget_p->setReadOnly(tag_p->ti_Data != 0);
+			}
+			break;
+		case MUIA_TextEditor_Slider:
+			AttachSlider(state_p, reinterpret_cast<Object *>(tag_p->ti_Data));
+			break;
+		case MUIA_TextEditor_Encoding:
+			if (tag_p->ti_Data == MUIV_TextEditor_Encoding_UTF8 || tag_p->ti_Data == MUIV_TextEditor_Encoding_Latin1)
+			{
+				state_p->tes_codec.tc_encoding = uint32(tag_p->ti_Data);
+			}
+			break;
+		default:
+			break;
+		}
+	}
+}
+
+bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
+{
+	IPTR *storage_p = get_p->opg_Storage;
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	switch (get_p->opg_AttrID)
+	{
+	case MUIA_TextEditor_Contents:
+		// The string stays the widget's own until the next read or disposal.
+		FreeVec(state_p->tes_contents_s);
+		state_p->tes_contents_s = ExportWholeText(state_p, FALSE, nullptr);
+		*storage_p = reinterpret_cast<IPTR>(state_p->tes_contents_s);
+		return true;
+	case MUIA_TextEditor_CursorX:
+		*storage_p = state_p->tes_cursor_x;
+		return true;
+	case MUIA_TextEditor_CursorY:
+		*storage_p = state_p->tes_cursor_y;
+		return true;
+	case MUIA_TextEditor_HasChanged:
+		*storage_p = state_p->tes_changed;
+		return true;
+	case MUIA_TextEditor_AreaMarked:
+		*storage_p = widget_p && widget_p->textCursor().hasSelection() ? TRUE : FALSE;
+		return true;
+	case MUIA_TextEditor_ReadOnly:
+		*storage_p = widget_p && widget_p->isReadOnly() ? TRUE : FALSE;
+		return true;
+	case MUIA_TextEditor_Slider:
+		*storage_p = reinterpret_cast<IPTR>(state_p->tes_slider_p ? state_p->tes_slider_object_p : nullptr);
+		return true;
+	case MUIA_TextEditor_ImportLossy:
+		*storage_p = state_p->tes_import_lossy_flag ? TRUE : FALSE;
+		return true;
+	case MUIA_TextEditor_LineEnds:
+		*storage_p = state_p->tes_codec.tc_line_ends;
+		return true;
+	case MUIA_TextEditor_Encoding:
+		*storage_p = state_p->tes_codec.tc_encoding;
+		return true;
+	case MUIA_TextEditor_ByteOrderMark:
+		*storage_p = state_p->tes_codec.tc_bom_flag;
+		return true;
+	case MUIA_TextEditor_ExportError:
+		*storage_p = state_p->tes_export_error;
+		return true;
+	default:
+		return false;
+	}
+}
+
+// ---- Life cycle -----------------------------------------------------------------
+
+void TextEditor_Dispose(TextEditorState *state_p)
+{
+	DetachSlider(state_p);
+	for (const QMetaObject::Connection &link : state_p->tes_links)
+	{
+		QObject::disconnect(link);
+	}
+	delete state_p->tes_widget_p.data();
+	FreeVec(state_p->tes_contents_s);
+	delete state_p;
+}
+
+IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
+{
+	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+	if (!result)
+	{
+		return 0;
+	}
+	Object *new_p = reinterpret_cast<Object *>(result);
+	TextEditorData *data_p = static_cast<TextEditorData *>(INST_DATA(class_p, new_p));
+	TextEditorState *state_p = new (std::nothrow) TextEditorState();
+	if (!state_p)
+	{
+		DB_LOG("No memory for a text editor\n");
+		ICoerceMethod(class_p, new_p, OM_DISPOSE);
+		return 0;
+	}
+	data_p->ted_state_p = state_p;
+	state_p->tes_object_p = new_p;
+	ResetTextCodec(&state_p->tes_codec);
+
+	TextEditorWidget *widget_p = new TextEditorWidget(state_p);
+	state_p->tes_widget_p = widget_p;
+	QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+	widget_p->setFont(font);
+	widget_p->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
+	AreaSetWidget(new_p, widget_p);
+
+	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
+		[state_p]() { AnnounceCursor(state_p); }));
+	state_p->tes_links.append(QObject::connect(widget_p->document(), &QTextDocument::contentsChange, widget_p,
+		[state_p](int, int removed, int added) { HandleContentsChange(state_p, removed, added); }));
+
+	TextEditor_Set(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+	return result;
+}
+
+IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+		return TextEditor_New(class_p, object_p, msg_p);
+	case OM_DISPOSE:
+	{
+		TextEditorData *data_p = static_cast<TextEditorData *>(INST_DATA(class_p, object_p));
+		if (data_p->ted_state_p)
+		{
+			TextEditor_Dispose(data_p->ted_state_p);
+			data_p->ted_state_p = nullptr;
+		}
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+	case OM_SET:
+	case OM_UPDATE:
+	{
+		// The widget first, so that observers notified by the superclass
+		// see the new state.
+		TextEditor_Set(GetTextEditorState(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+	case OM_GET:
+		if (TextEditor_Get(GetTextEditorState(class_p, object_p), reinterpret_cast<opGet *>(msg_p)))
+		{
+			return TRUE;
+		}
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	case MUIM_TextEditor_ExportText:
+		return reinterpret_cast<IPTR>(ExportWholeText(GetTextEditorState(class_p, object_p), FALSE, nullptr));
+	case MUIM_TextEditor_ExportBytes:
+	{
+		size_t length = 0;
+		char *bytes_p = ExportWholeText(GetTextEditorState(class_p, object_p), TRUE, &length);
+		IPTR *length_p = reinterpret_cast<IPTR *>(args[0]);
+		if (length_p)
+		{
+			*length_p = bytes_p ? IPTR(length) : 0;
+		}
+		return reinterpret_cast<IPTR>(bytes_p);
+	}
+	case MUIM_TextEditor_ExportBlock:
+		return ExportMarkedText(GetTextEditorState(class_p, object_p));
+	case MUIM_TextEditor_Replace:
+		return ReplaceMarked(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+	case MUIM_TextEditor_InsertText:
+		return InsertProgramText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
+	case MUIM_TextEditor_ClearText:
+		ClearDocument(GetTextEditorState(class_p, object_p));
+		return TRUE;
+	case MUIM_TextEditor_ImportBytes:
+	{
+		const char *bytes_p = reinterpret_cast<const char *>(args[0]);
+		size_t length = size_t(args[1]);
+		if (!bytes_p && length)
+		{
+			return FALSE;
+		}
+		LoadDocument(GetTextEditorState(class_p, object_p), bytes_p ? bytes_p : "", length);
+		return TRUE;
+	}
+	case MUIM_TextEditor_Search:
+		return SearchText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
+	case MUIM_TextEditor_ARexxCmd:
+		return RunCommand(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+} // namespace
+
+Class *RegisterTextEditorClass()
+{
+	if (!s_texteditor_class_p)
+	{
+		s_texteditor_class_p = MuiMakePublicClass("TextEditor.mcc", GetAreaClass(), sizeof(TextEditorData), TextEditorDispatcher);
+	}
+	return s_texteditor_class_p;
+}

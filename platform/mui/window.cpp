@@ -1,0 +1,511 @@
+// Windows: open and hidden, the close button as a request to the program,
+// a root object and a menu strip, and files dropped on app windows.
+#include "window.h"
+
+#include "area.h"
+#include "menus.h"
+
+#include "platform/appwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+AppMessageBuilder s_app_message_builder = nullptr;
+AppMessageReleaser s_app_message_releaser = nullptr;
+void *s_app_message_data = nullptr;
+
+// The Qt window behind a window object. Closing it only asks the program,
+// which decides (through its notification) whether the window goes away.
+class ScrivletWindow : public QMainWindow
+{
+public:
+	explicit ScrivletWindow(Object *object_p) : sw_object_p(object_p)
+	{
+	}
+
+	Object *sw_object_p;
+	BOOL sw_app_window = FALSE;
+
+protected:
+	void closeEvent(QCloseEvent *event_p) override
+	{
+		event_p->ignore();
+		SetAttrs(sw_object_p, MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+	}
+};
+
+// The local files among dropped data, as the file system's bytes.
+std::vector<QByteArray> DroppedFiles(const QMimeData *mime_p)
+{
+	std::vector<QByteArray> paths;
+	if (!mime_p || !mime_p->hasUrls())
+	{
+		return paths;
+	}
+	for (const QUrl &url : mime_p->urls())
+	{
+		if (url.isLocalFile())
+		{
+			paths.push_back(QFile::encodeName(url.toLocalFile()));
+		}
+	}
+	return paths;
+}
+
+ScrivletWindow *AppWindowOf(QObject *watched_p)
+{
+	QWidget *widget_p = qobject_cast<QWidget *>(watched_p);
+	if (!widget_p)
+	{
+		return nullptr;
+	}
+	ScrivletWindow *window_p = dynamic_cast<ScrivletWindow *>(widget_p->window());
+	return window_p && window_p->sw_app_window ? window_p : nullptr;
+}
+
+void DeliverDrop(Object *window_object_p, const std::vector<QByteArray> &paths)
+{
+	std::vector<const char *> names;
+	for (const QByteArray &path : paths)
+	{
+		names.push_back(path.constData());
+	}
+	AppMessageBuilder builder = s_app_message_builder;
+	AppMessageReleaser releaser = s_app_message_releaser;
+	void *user_data = s_app_message_data;
+	APTR message_p = builder ? builder(names.data(), static_cast<uint32>(names.size()), user_data) : nullptr;
+	if (!message_p)
+	{
+		return;
+	}
+	SetAttrs(window_object_p, MUIA_AppMessage, message_p, TAG_DONE);
+	if (releaser)
+	{
+		releaser(message_p, user_data);
+	}
+}
+
+// Files dropped anywhere on an app window belong to the window, also when
+// the widget under the mouse (a text field) would take them as text.
+class AppWindowDropFilter : public QObject
+{
+protected:
+	bool eventFilter(QObject *watched_p, QEvent *event_p) override
+	{
+		switch (event_p->type())
+		{
+		case QEvent::DragEnter:
+		case QEvent::DragMove:
+		{
+			QDropEvent *drop_p = static_cast<QDropEvent *>(event_p);
+			if (s_app_message_builder && AppWindowOf(watched_p) && !DroppedFiles(drop_p->mimeData()).empty())
+			{
+				drop_p->setDropAction(Qt::CopyAction);
+				drop_p->accept();
+				return true;
+			}
+			return false;
+		}
+		case QEvent::Drop:
+		{
+			QDropEvent *drop_p = static_cast<QDropEvent *>(event_p);
+			ScrivletWindow *window_p = AppWindowOf(watched_p);
+			std::vector<QByteArray> paths = DroppedFiles(drop_p->mimeData());
+			if (!s_app_message_builder || !window_p || paths.empty())
+			{
+				return false;
+			}
+			drop_p->setDropAction(Qt::CopyAction);
+			drop_p->accept();
+			DeliverDrop(window_p->sw_object_p, paths);
+			return true;
+		}
+		default:
+			return false;
+		}
+	}
+};
+
+void InstallDropFilter()
+{
+	static AppWindowDropFilter *s_filter_p = nullptr;
+	if (!s_filter_p && QApplication::instance())
+	{
+		s_filter_p = new AppWindowDropFilter();
+		QApplication::instance()->installEventFilter(s_filter_p);
+	}
+}
+
+struct WindowState
+{
+	QPointer<ScrivletWindow> ws_window_p;
+	Object *ws_root_p;
+	Object *ws_menustrip_p;
+	std::string ws_title;
+	BOOL ws_has_title;
+	uint32 ws_id;
+	BOOL ws_open;
+	BOOL ws_close_request;
+	BOOL ws_app_window;
+	BOOL ws_has_geometry; // shown once or given a stored geometry
+};
+
+struct WindowData
+{
+	WindowState *wd_state_p;
+};
+
+Class *s_window_class_p = nullptr;
+
+WindowState *StateOf(Object *object_p)
+{
+	if (!object_p || !s_window_class_p || !IsInstanceOf(object_p, s_window_class_p))
+	{
+		return nullptr;
+	}
+	return static_cast<WindowData *>(INST_DATA(s_window_class_p, object_p))->wd_state_p;
+}
+
+// "[*]" in a Qt window title marks where a modified flag goes; a title
+// (a file name) that holds it literally must show it as it is.
+QString WindowTitleText(const char *title_s)
+{
+	QString title = MuiText(title_s);
+	title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+	return title;
+}
+
+void SetRoot(Object *window_object_p, WindowState *state_p, Object *root_p)
+{
+	if (state_p->ws_root_p == root_p)
+	{
+		return;
+	}
+	if (state_p->ws_root_p)
+	{
+		// A replaced root is disposed of with everything in it.
+		Object *old_p = state_p->ws_root_p;
+		state_p->ws_root_p = nullptr;
+		SetObjectParent(old_p, nullptr);
+		DisposeObject(old_p);
+	}
+	state_p->ws_root_p = root_p;
+	if (root_p)
+	{
+		SetObjectParent(root_p, window_object_p);
+		QWidget *widget_p = AreaGetWidget(root_p);
+		if (widget_p && state_p->ws_window_p)
+		{
+			state_p->ws_window_p->setCentralWidget(widget_p);
+		}
+	}
+}
+
+void SetMenustrip(Object *window_object_p, WindowState *state_p, Object *strip_p)
+{
+	if (state_p->ws_menustrip_p == strip_p)
+	{
+		return;
+	}
+	if (state_p->ws_menustrip_p)
+	{
+		Object *old_p = state_p->ws_menustrip_p;
+		state_p->ws_menustrip_p = nullptr;
+		SetObjectParent(old_p, nullptr);
+		DisposeObject(old_p);
+	}
+	state_p->ws_menustrip_p = strip_p;
+	if (strip_p)
+	{
+		SetObjectParent(strip_p, window_object_p);
+		if (state_p->ws_window_p)
+		{
+			MuiMenustripAttach(strip_p, state_p->ws_window_p->menuBar());
+		}
+	}
+}
+
+void SetOpen(WindowState *state_p, BOOL open)
+{
+	ScrivletWindow *window_p = state_p->ws_window_p;
+	state_p->ws_open = open;
+	if (!window_p)
+	{
+		return;
+	}
+	if (open)
+	{
+		window_p->show();
+		window_p->raise();
+		window_p->activateWindow();
+		state_p->ws_has_geometry = TRUE;
+	}
+	else
+	{
+		// Hidden, not destroyed: contents and values stay for next time.
+		window_p->hide();
+	}
+}
+
+void ApplyWindowTags(Object *window_object_p, WindowState *state_p, struct TagItem *tags, BOOL creating)
+{
+	ScrivletWindow *window_p = state_p->ws_window_p;
+	struct TagItem *cursor_p = tags;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&cursor_p)) != nullptr)
+	{
+		switch (tag_p->ti_Tag)
+		{
+		case MUIA_Window_Title:
+		{
+			const char *title_s = reinterpret_cast<const char *>(tag_p->ti_Data);
+			state_p->ws_has_title = title_s ? TRUE : FALSE;
+			state_p->ws_title = title_s ? title_s : "";
+			if (window_p)
+			{
+				window_p->setWindowTitle(WindowTitleText(title_s));
+			}
+			break;
+		}
+		case MUIA_Window_ID:
+			state_p->ws_id = static_cast<uint32>(tag_p->ti_Data);
+			break;
+		case MUIA_Window_RootObject:
+			SetRoot(window_object_p, state_p, reinterpret_cast<Object *>(tag_p->ti_Data));
+			break;
+		case MUIA_Window_Menustrip:
+			SetMenustrip(window_object_p, state_p, reinterpret_cast<Object *>(tag_p->ti_Data));
+			break;
+		case MUIA_Window_AppWindow:
+			state_p->ws_app_window = tag_p->ti_Data ? TRUE : FALSE;
+			if (window_p)
+			{
+				window_p->sw_app_window = state_p->ws_app_window;
+				window_p->setAcceptDrops(state_p->ws_app_window);
+			}
+			break;
+		case MUIA_Window_Width:
+			if (window_p && static_cast<SIPTR>(tag_p->ti_Data) > 0)
+			{
+				window_p->resize(static_cast<int>(tag_p->ti_Data), window_p->height());
+			}
+			break;
+		case MUIA_Window_Height:
+			if (window_p && static_cast<SIPTR>(tag_p->ti_Data) > 0)
+			{
+				window_p->resize(window_p->width(), static_cast<int>(tag_p->ti_Data));
+			}
+			break;
+		case MUIA_ShortHelp:
+			if (window_p)
+			{
+				window_p->setToolTip(MuiText(reinterpret_cast<const char *>(tag_p->ti_Data)));
+			}
+			break;
+		case MUIA_Window_Open:
+			// A window opens once it belongs to an application and the
+			// program asks; at creation the request is only noted.
+			if (creating)
+			{
+				state_p->ws_open = FALSE;
+			}
+			else
+			{
+				SetOpen(state_p, tag_p->ti_Data ? TRUE : FALSE);
+			}
+			break;
+		case MUIA_Window_CloseRequest:
+			state_p->ws_close_request = tag_p->ti_Data ? TRUE : FALSE;
+			break;
+		case MUIA_Window_Activate:
+			if (window_p && tag_p->ti_Data && state_p->ws_open)
+			{
+				window_p->raise();
+				window_p->activateWindow();
+			}
+			break;
+		default:
+			break;
+		}
+	}
+}
+
+IPTR WindowNew(Class *class_p, Object *object_p, Msg msg_p)
+{
+	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
+	// Objects given to the window belong to it; when one of them is
+	// missing (its creation failed) the window fails and disposes of the
+	// other, so callers need only one check.
+	struct TagItem *root_tag_p = FindTagItem(MUIA_Window_RootObject, tags);
+	struct TagItem *strip_tag_p = FindTagItem(MUIA_Window_Menustrip, tags);
+	BOOL missing = (root_tag_p && !root_tag_p->ti_Data) || (strip_tag_p && !strip_tag_p->ti_Data);
+	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	if (!result)
+	{
+		DisposeObject(root_tag_p ? reinterpret_cast<Object *>(root_tag_p->ti_Data) : nullptr);
+		DisposeObject(strip_tag_p ? reinterpret_cast<Object *>(strip_tag_p->ti_Data) : nullptr);
+		return 0;
+	}
+	Object *window_object_p = reinterpret_cast<Object *>(result);
+	WindowState *state_p = new WindowState();
+	static_cast<WindowData *>(INST_DATA(class_p, window_object_p))->wd_state_p = state_p;
+	InstallDropFilter();
+	state_p->ws_window_p = new ScrivletWindow(window_object_p);
+	state_p->ws_window_p->setAttribute(Qt::WA_QuitOnClose, false);
+	ApplyWindowTags(window_object_p, state_p, tags, TRUE);
+	return result;
+}
+
+IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+		return WindowNew(class_p, object_p, msg_p);
+	case OM_DISPOSE:
+	{
+		WindowData *data_p = static_cast<WindowData *>(INST_DATA(class_p, object_p));
+		WindowState *state_p = data_p->wd_state_p;
+		if (state_p)
+		{
+			SetMenustrip(object_p, state_p, nullptr);
+			SetRoot(object_p, state_p, nullptr);
+			delete state_p->ws_window_p.data();
+			delete state_p;
+			data_p->wd_state_p = nullptr;
+		}
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+	case OM_SET:
+	case OM_UPDATE:
+	{
+		// The window changes first, then the notifications see the new state.
+		WindowState *state_p = static_cast<WindowData *>(INST_DATA(class_p, object_p))->wd_state_p;
+		ApplyWindowTags(object_p, state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, FALSE);
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+	case OM_GET:
+	{
+		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
+		WindowState *state_p = static_cast<WindowData *>(INST_DATA(class_p, object_p))->wd_state_p;
+		IPTR *storage_p = get_p->opg_Storage;
+		switch (get_p->opg_AttrID)
+		{
+		case MUIA_Window_Open:
+			*storage_p = state_p->ws_open;
+			return TRUE;
+		case MUIA_Window_CloseRequest:
+			*storage_p = state_p->ws_close_request;
+			return TRUE;
+		case MUIA_Window_Window:
+			// The system window exists for the program only while open.
+			*storage_p = state_p->ws_open && state_p->ws_window_p
+				? reinterpret_cast<IPTR>(static_cast<QWidget *>(state_p->ws_window_p.data())) : 0;
+			return TRUE;
+		case MUIA_Window_Title:
+			*storage_p = state_p->ws_has_title ? reinterpret_cast<IPTR>(state_p->ws_title.c_str()) : 0;
+			return TRUE;
+		case MUIA_Window_ID:
+			*storage_p = state_p->ws_id;
+			return TRUE;
+		case MUIA_Window_RootObject:
+			*storage_p = reinterpret_cast<IPTR>(state_p->ws_root_p);
+			return TRUE;
+		case MUIA_Window_Menustrip:
+			*storage_p = reinterpret_cast<IPTR>(state_p->ws_menustrip_p);
+			return TRUE;
+		case MUIA_Window_AppWindow:
+			*storage_p = state_p->ws_app_window;
+			return TRUE;
+		case MUIA_Window_Width:
+			*storage_p = state_p->ws_window_p ? static_cast<IPTR>(state_p->ws_window_p->width()) : 0;
+			return TRUE;
+		case MUIA_Window_Height:
+			*storage_p = state_p->ws_window_p ? static_cast<IPTR>(state_p->ws_window_p->height()) : 0;
+			return TRUE;
+		default:
+			return IDoSuperMethodA(class_p, object_p, msg_p);
+		}
+	}
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+} // namespace
+
+extern "C" void SetAppMessageBuilder(AppMessageBuilder builder, AppMessageReleaser releaser, void *user_data)
+{
+	s_app_message_builder = builder;
+	s_app_message_releaser = builder ? releaser : nullptr;
+	s_app_message_data = builder ? user_data : nullptr;
+}
+
+Class *GetWindowClass()
+{
+	if (!s_window_class_p)
+	{
+		s_window_class_p = MuiMakePublicClass("Window.mui", FindPublicClass("Notify.mui"), sizeof(WindowData), WindowDispatcher);
+	}
+	return s_window_class_p;
+}
+
+QWidget *MuiWindowWidget(Object *window_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	return state_p ? state_p->ws_window_p.data() : nullptr;
+}
+
+void MuiWindowSetContent(Object *window_p, QWidget *content_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	if (state_p && state_p->ws_window_p)
+	{
+		state_p->ws_window_p->setCentralWidget(content_p);
+	}
+}
+
+uint32 MuiWindowId(Object *window_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	return state_p ? state_p->ws_id : 0;
+}
+
+BOOL MuiWindowGetGeometry(Object *window_p, QRect *geometry_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	if (!state_p || !state_p->ws_window_p || !state_p->ws_has_geometry)
+	{
+		return FALSE;
+	}
+	*geometry_p = state_p->ws_window_p->geometry();
+	return TRUE;
+}
+
+void MuiWindowSetGeometry(Object *window_p, const QRect &geometry)
+{
+	WindowState *state_p = StateOf(window_p);
+	if (state_p && state_p->ws_window_p && geometry.isValid())
+	{
+		state_p->ws_window_p->setGeometry(geometry);
+		state_p->ws_has_geometry = TRUE;
+	}
+}
+
+void RegisterWindowClass()
+{
+	GetWindowClass();
+}

@@ -1,0 +1,26 @@
+// Windows ("Window.mui"): a top-level Qt window with an optional menu bar
+// and one root object. Internal to the platform layer.
+#ifndef PLATFORM_MUI_WINDOW_H
+#define PLATFORM_MUI_WINDOW_H
+
+#include "platform/mui.h"
+
+#include <QRect>
+#include <QWidget>
+
+Class *GetWindowClass();
+
+// The top-level widget of a window object, or null.
+QWidget *MuiWindowWidget(Object *window_p);
+// For window classes that build their own contents instead of a root
+// object (the About box): the widget becomes the window's contents.
+void MuiWindowSetContent(Object *window_p, QWidget *content_p);
+// The window's identifier (MUIA_Window_ID), 0 when it has none.
+uint32 MuiWindowId(Object *window_p);
+// The window's place and size; FALSE while it has none worth keeping
+// (never opened and never restored).
+BOOL MuiWindowGetGeometry(Object *window_p, QRect *geometry_p);
+// Gives the window a stored place and size (used now or when it opens).
+void MuiWindowSetGeometry(Object *window_p, const QRect &geometry);
+
+#endif
