@@ -1,0 +1,23 @@
+/* Inside the editor module: the document commands, called by the class's
+ * dispatcher with the editor's own instance data. */
+#ifndef EDITOR_COMMANDS_H
+#define EDITOR_COMMANDS_H
+
+#include "editor_gadget.h"
+
+/* Asks for a Markdown file and loads it; returns 0. */
+IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+
+/* Writes the whole text to `filename_s`, or to a name the user chooses when
+ * it is null. TRUE when the text was written and the name is now active. */
+BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *med_p, const char *filename_s);
+
+/* Saves first when the document has no name yet, then converts; returns the
+ * result of the conversion when it was attempted, else 0. */
+IPTR MarkdownEditor_ConvertDocument(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+
+/* Converts the whole text to an HTML file beside the active Markdown file and
+ * hands it to the web browser; returns the result of the conversion. */
+IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+
+#endif

@@ -1,0 +1,214 @@
+/* The editor's document commands: load a Markdown file, save the text, and
+ * convert it to an HTML file that is handed to the web browser. The active
+ * file name is the document's identity: it decides where Save writes,
+ * whether Convert may run and where the HTML goes. */
+#include "editor_commands.h"
+
+#include "debugging_utils.h"
+#include "gui.h"
+#include "md_to_html.h"
+#include "string_utils.h"
+
+#include "info_gadget.h"
+
+#include "platform/dos.h"
+#include "platform/exec.h"
+
+#include <cstring>
+
+namespace
+{
+
+const char S_URL_FILE_PREFIX_S[] = "URL:file=";
+const char S_URL_CHECK_S[] = "URL:NIL:";
+const char S_HTML_SUFFIX_S[] = ".html";
+
+void ClearChangedMark(MarkdownEditorData *med_p)
+{
+	if (med_p->med_info_p)
+	{
+		SetAttrs(med_p->med_info_p, IGA_Changed, FALSE, TAG_DONE);
+	}
+}
+
+/* The whole text as a new string (FreeVec), or null. */
+char *ExportWholeText(Object *object_p)
+{
+	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportText));
+}
+
+void ShowSaveError(const char *filename_s)
+{
+	char *text_s = ConcatenateStrings("Failed to save file: ", filename_s);
+	ShowError("Save Error", text_s ? text_s : filename_s, "_Ok");
+	FreeCopiedString(text_s);
+}
+
+/* TRUE when the system can hand a file to the web browser. System
+ * requesters are switched off around the check so that a missing handler
+ * gives a plain no instead of a question to the user. */
+BOOL IsURLHandlerPresent(void)
+{
+	APTR old_window_p = SetProcWindow(PROC_WINDOW_NO_REQUESTERS);
+	BPTR check_p = FOpen(S_URL_CHECK_S, MODE_OLDFILE, 0);
+	SetProcWindow(old_window_p);
+	if (!check_p)
+	{
+		return FALSE;
+	}
+	FClose(check_p);
+	return TRUE;
+}
+
+/* Opening the target through the URL handler passes the file to the
+ * default web browser; the handle is closed at once, nobody waits for the
+ * browser. */
+BOOL ShowInBrowser(const char *target_s)
+{
+	if (!IsURLHandlerPresent())
+	{
+		return FALSE;
+	}
+	BPTR file_p = FOpen(target_s, MODE_OLDFILE, 0);
+	if (!file_p)
+	{
+		return FALSE;
+	}
+	FClose(file_p);
+	return TRUE;
+}
+
+} // namespace
+
+extern "C" char *MakeHTMLTarget(const char *markdown_filename_s)
+{
+	/* The HTML file is always the Markdown file's full name followed by
+	 * ".html", also when that name already ends in ".html": the HTML must
+	 * never be written over the Markdown file it was made from. */
+	return ConcatenateVarargsStrings(S_URL_FILE_PREFIX_S, markdown_filename_s, S_HTML_SUFFIX_S, static_cast<const char *>(nullptr));
+}
+
+IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
+{
+	(void) class_p;
+	(void) object_p;
+	char *filename_s = RequestFilename(FALSE, "Load Markdown file", GetMarkdownFilePattern(), nullptr);
+	if (!filename_s)
+	{
+		return 0;
+	}
+	if (LoadFile(filename_s))
+	{
+		ClearChangedMark(med_p);
+	}
+	else
+	{
+		DB_LOG("Failed to load \"%s\"\n", filename_s);
+	}
+	FreeCopiedString(filename_s);
+	return 0;
+}
+
+BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *med_p, const char *filename_s)
+{
+	(void) class_p;
+	char *requested_s = nullptr;
+	if (!filename_s)
+	{
+		requested_s = RequestFilename(TRUE, "Save Markdown file", GetMarkdownFilePattern(), med_p->med_filename_s);
+		if (!requested_s)
+		{
+			/* Cancelled: the user knows nothing was written. */
+			return FALSE;
+		}
+		filename_s = requested_s;
+	}
+	BOOL saved_flag = FALSE;
+	char *text_s = ExportWholeText(object_p);
+	if (text_s)
+	{
+		saved_flag = SaveFile(filename_s, text_s);
+	}
+	if (!saved_flag)
+	{
+		/* A save that silently does nothing lets the user quit believing the
+		 * text is on disk. The active name and the changed mark stay. */
+		DB_LOG("Failed to save \"%s\"\n", filename_s);
+		ShowSaveError(filename_s);
+	}
+	else
+	{
+		if (requested_s && (!med_p->med_filename_s || std::strcmp(med_p->med_filename_s, requested_s) != 0))
+		{
+			FreeCopiedString(med_p->med_filename_s);
+			med_p->med_filename_s = requested_s;
+			requested_s = nullptr;
+			UpdateWindowActiveFilename(med_p->med_filename_s);
+		}
+		ClearChangedMark(med_p);
+	}
+	FreeVec(text_s);
+	FreeCopiedString(requested_s);
+	return saved_flag;
+}
+
+IPTR MarkdownEditor_ConvertDocument(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
+{
+	if (!med_p->med_filename_s)
+	{
+		MarkdownEditor_Save(class_p, object_p, med_p, nullptr);
+	}
+	if (!med_p->med_filename_s)
+	{
+		ShowWarning("Conversion problem", "You need to save the Markdown file before you can convert it", "_Ok");
+		return 0;
+	}
+	return MarkdownEditor_Convert(class_p, object_p, med_p);
+}
+
+IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
+{
+	(void) class_p;
+	/* The text as it stands in the editor, unsaved edits included; the
+	 * Markdown file itself is not written again. */
+	char *text_s = ExportWholeText(object_p);
+	if (!text_s)
+	{
+		DB_LOG("Failed to export the text for conversion\n");
+		return 0;
+	}
+	uint16 parser_flags = 0;
+	uint16 renderer_flags = 0;
+	/* The preferences are read now, so the latest settings always apply. */
+	GetMD4CFlagsFromPrefs(med_p->med_prefs_p, &parser_flags, &renderer_flags);
+	char *html_s = nullptr;
+	BOOL converted_flag = ConvertText(text_s, &html_s, parser_flags, renderer_flags, TRUE);
+	if (!converted_flag)
+	{
+		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
+	}
+	else
+	{
+		char *target_s = MakeHTMLTarget(med_p->med_filename_s);
+		if (!target_s)
+		{
+			DB_LOG("Failed to make the HTML file name for \"%s\"\n", med_p->med_filename_s);
+		}
+		else
+		{
+			const char *html_filename_s = target_s + (sizeof S_URL_FILE_PREFIX_S - 1);
+			if (!SaveFile(html_filename_s, html_s))
+			{
+				ShowError("Conversion Error", "Failed to save converted HTML file", "_Ok");
+			}
+			else if (!ShowInBrowser(target_s))
+			{
+				ShowWarning("View Error", "Failed to open browser to view converted file", "_Ok");
+			}
+			FreeCopiedString(target_s);
+		}
+	}
+	FreeCopiedString(html_s);
+	FreeVec(text_s);
+	return converted_flag;
+}

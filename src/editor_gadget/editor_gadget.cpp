@@ -1,0 +1,347 @@
+/* The Markdown editor class: creation, attributes, and the formatting
+ * commands that wrap, insert or prefix Markdown mark-up around the marked
+ * text. The document commands live in editor_document.cpp. */
+#include "editor_gadget.h"
+
+#include "editor_commands.h"
+
+#include "debugging_utils.h"
+#include "gui.h"
+#include "string_utils.h"
+
+#include "platform/exec.h"
+
+#include <cstring>
+
+namespace
+{
+
+/* A marker put before and after the marked text. */
+struct SurroundEntry
+{
+	uint32 se_value;
+	const char *se_marker_s;
+	BOOL se_trim_flag;
+};
+
+const SurroundEntry S_SURROUND_ENTRIES[] =
+{
+	{MEV_MDEditor_Bold, "**", TRUE},
+	{MEV_MDEditor_Italic, "*", TRUE},
+	{MEV_MDEditor_Strikethrough, "~~", TRUE},
+	{MEV_MDEditor_Code, "`", TRUE},
+	/* Code blocks keep their text exactly, indentation and blank lines included. */
+	{MEV_MDEditor_FencedCode, "\n```\n", FALSE},
+};
+
+/* The form put before the first marked line, and the one that replaces every
+ * line feed inside the marked text (inserted alone when nothing is marked). */
+struct PrefixEntry
+{
+	uint32 pe_value;
+	const char *pe_first_line_s;
+	const char *pe_newline_s;
+};
+
+const PrefixEntry S_PREFIX_ENTRIES[] =
+{
+	{MEV_MDEditor_Blockquote, "> ", "\n> "},
+	{MEV_MDEditor_H1, "# ", "\n# "},
+	{MEV_MDEditor_H2, "## ", "\n## "},
+	{MEV_MDEditor_H3, "### ", "\n### "},
+	{MEV_MDEditor_H4, "#### ", "\n#### "},
+	{MEV_MDEditor_H5, "##### ", "\n##### "},
+	{MEV_MDEditor_H6, "###### ", "\n###### "},
+};
+
+const char S_HORIZONTAL_RULE_S[] = "\n---\n";
+
+const SurroundEntry *FindSurroundEntry(uint32 value)
+{
+	for (const SurroundEntry &entry : S_SURROUND_ENTRIES)
+	{
+		if (entry.se_value == value)
+		{
+			return &entry;
+		}
+	}
+	return nullptr;
+}
+
+const PrefixEntry *FindPrefixEntry(uint32 value)
+{
+	for (const PrefixEntry &entry : S_PREFIX_ENTRIES)
+	{
+		if (entry.pe_value == value)
+		{
+			return &entry;
+		}
+	}
+	return nullptr;
+}
+
+/* The marked text as a new string (FreeVec), null or empty when nothing is
+ * marked. Only the marked part is exported, never the whole document. */
+char *ExportMarkedText(Object *object_p)
+{
+	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportBlock, 0));
+}
+
+/* Replaces the marked text (or inserts at the cursor when nothing is
+ * marked). The widget makes this one undo step. */
+void ReplaceMarkedText(Object *object_p, const char *text_s)
+{
+	IDoMethod(object_p, MUIM_TextEditor_Replace, text_s, 0);
+}
+
+void InsertAtCursor(Object *object_p, const char *text_s)
+{
+	IDoMethod(object_p, MUIM_TextEditor_InsertText, text_s, MUIV_TextEditor_InsertText_Cursor);
+}
+
+void SurroundSelection(Object *object_p, uint32 value)
+{
+	const SurroundEntry *entry_p = FindSurroundEntry(value);
+	if (!entry_p)
+	{
+		return;
+	}
+	char *marked_s = ExportMarkedText(object_p);
+	if (!marked_s)
+	{
+		DB_LOG("No marked text could be exported\n");
+		return;
+	}
+	char *trimmed_s = nullptr;
+	const char *text_s = marked_s;
+	if (entry_p->se_trim_flag)
+	{
+		/* Null when nothing or only whitespace is marked: a pair of markers
+		 * around nothing is not mark-up, so nothing changes. */
+		trimmed_s = CopyToNewString(marked_s, 0, TRUE);
+		if (!trimmed_s)
+		{
+			FreeVec(marked_s);
+			return;
+		}
+		text_s = trimmed_s;
+	}
+	char *result_s = ConcatenateVarargsStrings(entry_p->se_marker_s, text_s, entry_p->se_marker_s, static_cast<const char *>(nullptr));
+	if (result_s)
+	{
+		ReplaceMarkedText(object_p, result_s);
+		FreeCopiedString(result_s);
+	}
+	else
+	{
+		DB_LOG("Failed to build the surrounded text\n");
+	}
+	FreeCopiedString(trimmed_s);
+	FreeVec(marked_s);
+}
+
+void InsertItem(Object *object_p, uint32 value)
+{
+	if (value == MEV_MDEditor_HorizontalRule)
+	{
+		InsertAtCursor(object_p, S_HORIZONTAL_RULE_S);
+	}
+}
+
+void PrefixMarkedLines(Object *object_p, uint32 value)
+{
+	const PrefixEntry *entry_p = FindPrefixEntry(value);
+	if (!entry_p)
+	{
+		return;
+	}
+	char *marked_s = ExportMarkedText(object_p);
+	if (!marked_s || *marked_s == '\0')
+	{
+		InsertAtCursor(object_p, entry_p->pe_newline_s);
+		FreeVec(marked_s);
+		return;
+	}
+	char *replaced_s = nullptr;
+	if (!SearchAndReplaceInString(marked_s, &replaced_s, "\n", entry_p->pe_newline_s))
+	{
+		/* Prefixing only the first line would be a half-made heading or
+		 * quote; without the memory for all lines the text stays as it is. */
+		DB_LOG("Failed to prefix the marked lines\n");
+		FreeVec(marked_s);
+		return;
+	}
+	if (!replaced_s)
+	{
+		/* Only whitespace is marked. */
+		FreeVec(marked_s);
+		return;
+	}
+	char *result_s = ConcatenateStrings(entry_p->pe_first_line_s, replaced_s);
+	if (result_s)
+	{
+		ReplaceMarkedText(object_p, result_s);
+		FreeCopiedString(result_s);
+	}
+	else
+	{
+		DB_LOG("Failed to build the prefixed text\n");
+	}
+	FreeCopiedString(replaced_s);
+	FreeVec(marked_s);
+}
+
+void SetActiveFilename(MarkdownEditorData *med_p, const char *filename_s)
+{
+	if (!filename_s)
+	{
+		FreeCopiedString(med_p->med_filename_s);
+		med_p->med_filename_s = nullptr;
+		return;
+	}
+	if (med_p->med_filename_s && std::strcmp(med_p->med_filename_s, filename_s) == 0)
+	{
+		return;
+	}
+	char *copy_s = EasyCopyToNewString(filename_s);
+	if (!copy_s)
+	{
+		ShowError("Application Error", "Failed to set active filename for editor", "_Ok");
+		return;
+	}
+	FreeCopiedString(med_p->med_filename_s);
+	med_p->med_filename_s = copy_s;
+	UpdateWindowActiveFilename(med_p->med_filename_s);
+}
+
+IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
+{
+	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+	if (result)
+	{
+		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+		med_p->med_info_p = nullptr;
+		med_p->med_prefs_p = nullptr;
+		med_p->med_filename_s = nullptr;
+	}
+	return result;
+}
+
+IPTR MarkdownEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
+{
+	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	FreeCopiedString(med_p->med_filename_s);
+	med_p->med_filename_s = nullptr;
+	return IDoSuperMethodA(class_p, object_p, msg_p);
+}
+
+IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
+{
+	/* Widget attributes in the same list take effect first. */
+	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&state_p)) != nullptr)
+	{
+		switch (tag_p->ti_Tag)
+		{
+		case MEA_Prefs:
+			med_p->med_prefs_p = reinterpret_cast<MDPrefs *>(tag_p->ti_Data);
+			break;
+		case MEA_InfoGadget:
+			med_p->med_info_p = reinterpret_cast<Object *>(tag_p->ti_Data);
+			break;
+		case MEA_Filename:
+			SetActiveFilename(med_p, reinterpret_cast<const char *>(tag_p->ti_Data));
+			break;
+		case MEA_SurroundSelection:
+			SurroundSelection(object_p, static_cast<uint32>(tag_p->ti_Data));
+			break;
+		case MEA_InsertItem:
+			InsertItem(object_p, static_cast<uint32>(tag_p->ti_Data));
+			break;
+		case MEA_PrefixMarkedLines:
+			PrefixMarkedLines(object_p, static_cast<uint32>(tag_p->ti_Data));
+			break;
+		default:
+			break;
+		}
+	}
+	return result;
+}
+
+IPTR MarkdownEditor_Get(Class *class_p, Object *object_p, Msg msg_p)
+{
+	struct opGet *get_p = reinterpret_cast<struct opGet *>(msg_p);
+	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	switch (get_p->opg_AttrID)
+	{
+	case MEA_Filename:
+		*get_p->opg_Storage = reinterpret_cast<IPTR>(med_p->med_filename_s);
+		return TRUE;
+	case MEA_Prefs:
+		*get_p->opg_Storage = reinterpret_cast<IPTR>(med_p->med_prefs_p);
+		return TRUE;
+	case MEA_InfoGadget:
+		*get_p->opg_Storage = reinterpret_cast<IPTR>(med_p->med_info_p);
+		return TRUE;
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+} // namespace
+
+extern "C" {
+
+IPTR MarkdownEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+		return MarkdownEditor_New(class_p, object_p, msg_p);
+	case OM_DISPOSE:
+		return MarkdownEditor_Dispose(class_p, object_p, msg_p);
+	case OM_SET:
+	case OM_UPDATE:
+		return MarkdownEditor_Set(class_p, object_p, msg_p);
+	case OM_GET:
+		return MarkdownEditor_Get(class_p, object_p, msg_p);
+	case MEM_Convert:
+		return MarkdownEditor_ConvertDocument(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MEM_Load:
+		return MarkdownEditor_Load(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MEM_Save:
+	{
+		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+		IPTR mode = reinterpret_cast<IPTR *>(msg_p)[1];
+		/* Save writes to the active file; anything else asks for a name. */
+		MarkdownEditor_Save(class_p, object_p, med_p, mode == MEV_MDEditor_Save ? med_p->med_filename_s : nullptr);
+		return 0;
+	}
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+struct MUI_CustomClass *InitMarkdownEditorClass(void)
+{
+	struct MUI_CustomClass *mcc_p = MUI_CreateCustomClass(nullptr, "TextEditor.mcc", nullptr,
+		sizeof(MarkdownEditorData), MarkdownEditorDispatcher);
+	if (!mcc_p)
+	{
+		DB_LOG("Failed to create the Markdown editor class\n");
+	}
+	return mcc_p;
+}
+
+void FreeMarkdownEditorClass(struct MUI_CustomClass *mcc_p)
+{
+	if (mcc_p && !MUI_DeleteCustomClass(mcc_p))
+	{
+		DB_LOG("Failed to delete the Markdown editor class\n");
+	}
+}
+
+} // extern "C"

@@ -1,0 +1,639 @@
+// Load, Save and Convert through the real widget, with file requests answered
+// from a script and every message requester recorded. The browser hand-over
+// is recorded through the file layer's URL handler hook, so nothing starts.
+#include "editor_fixture.h"
+
+#include "platform/dos.h"
+#include "platform/requester.h"
+
+#include <set>
+#include <vector>
+
+namespace
+{
+
+using editor_test::EditorTest;
+using editor_test::ReadWholeFile;
+using editor_test::WriteWholeFile;
+
+struct HandOver
+{
+	uint32 ho_action;
+	std::string ho_url;
+	std::string ho_path;
+	APTR ho_proc_window_p; // the requester window while the handler ran
+};
+
+// Stands in for the system's URL handler while alive.
+class URLHandlerRecorder
+{
+public:
+	URLHandlerRecorder()
+	{
+		hook_.h_Entry = &URLHandlerRecorder::Entry;
+		hook_.h_Data = this;
+		previous_p_ = SetURLHandlerHook(&hook_);
+	}
+	~URLHandlerRecorder()
+	{
+		SetURLHandlerHook(previous_p_);
+	}
+	URLHandlerRecorder(const URLHandlerRecorder &) = delete;
+	URLHandlerRecorder &operator=(const URLHandlerRecorder &) = delete;
+
+	std::vector<HandOver> calls;
+	BOOL check_result = TRUE;
+	BOOL open_result = TRUE;
+
+private:
+	static IPTR Entry(struct Hook *hook_p, APTR object_p, APTR message_p)
+	{
+		(void) object_p;
+		URLHandlerRecorder *self = static_cast<URLHandlerRecorder *>(hook_p->h_Data);
+		const struct URLHandlerMessage *m = static_cast<const struct URLHandlerMessage *>(message_p);
+		self->calls.push_back({m->uhm_Action, m->uhm_URL ? m->uhm_URL : "", m->uhm_Path ? m->uhm_Path : "", GetProcWindow()});
+		return m->uhm_Action == URLA_CHECK ? self->check_result : self->open_result;
+	}
+
+	struct Hook hook_ = {};
+	struct Hook *previous_p_ = nullptr;
+};
+
+class DocumentTest : public EditorTest
+{
+protected:
+	void SetUp() override
+	{
+		EditorTest::SetUp();
+		prefs_p_ = AllocateMDPrefs();
+		ASSERT_NE(prefs_p_, nullptr);
+		SetAttrs(editor_p_, MEA_Prefs, prefs_p_, TAG_DONE);
+	}
+	void TearDown() override
+	{
+		EditorTest::TearDown();
+		FreeMDPrefs(prefs_p_);
+	}
+
+	// Loads `bytes` from a new file `name` through the Open command.
+	std::filesystem::path LoadNewFile(const std::string &name, const std::string &bytes)
+	{
+		std::filesystem::path path = PathIn(name);
+		WriteWholeFile(path, bytes);
+		recorder_->AnswerNextFileRequest(path.string());
+		IDoMethod(editor_p_, MEM_Load);
+		return path;
+	}
+
+	// Types at the end of the text as a user does.
+	void TypeAtEnd(const std::string &text)
+	{
+		QTest::keyClick(TextWidget(), Qt::Key_End, Qt::ControlModifier);
+		TypeText(text);
+	}
+
+	bool ChangedMark()
+	{
+		InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p_));
+		return igd_p->igd_changed != FALSE;
+	}
+
+	std::set<std::string> FilesInDir()
+	{
+		std::set<std::string> names;
+		for (const auto &entry : std::filesystem::directory_iterator(dir_))
+		{
+			names.insert(entry.path().filename().string());
+		}
+		return names;
+	}
+
+	IPTR Convert()
+	{
+		return IDoMethod(editor_p_, MEM_Convert);
+	}
+
+	MDPrefs *prefs_p_ = nullptr;
+	URLHandlerRecorder url_;
+};
+
+void ExpectMessage(const RecordedMessage &m, const char *title_s, const std::string &body, uint32 image)
+{
+	EXPECT_EQ(m.title, title_s);
+	EXPECT_EQ(m.body, body);
+	EXPECT_EQ(m.buttons, "_Ok");
+	EXPECT_EQ(m.image, image);
+}
+
+// ---- Load ------------------------------------------------------------------
+
+TEST_F(DocumentTest, LoadShowsTheFileAndNamesTheWindow)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "# Title\n\nSome text.\n");
+	ASSERT_EQ(recorder_->file_requests.size(), 1u);
+	EXPECT_EQ(recorder_->file_requests[0].title, "Load Markdown file");
+	EXPECT_FALSE(recorder_->file_requests[0].save_mode);
+	EXPECT_EQ(recorder_->file_requests[0].initial_file, "");
+	EXPECT_EQ(GetText(), "# Title\n\nSome text.\n");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + path.string());
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+TEST_F(DocumentTest, CancelledLoadChangesNothing)
+{
+	SetText("keep me");
+	recorder_->AnswerNextFileRequest(std::nullopt);
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "keep me");
+	EXPECT_FALSE(HasActiveFilename());
+	EXPECT_EQ(WindowTitle(), "Scrivlet");
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+TEST_F(DocumentTest, LoadOfAMissingFileKeepsTextAndName)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "first");
+	recorder_->AnswerNextFileRequest(PathIn("missing.md").string());
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "first");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + path.string());
+}
+
+// ---- Save ------------------------------------------------------------------
+
+TEST_F(DocumentTest, SaveWithANameWritesWithoutAsking)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "line");
+	TypeAtEnd(" more");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	EXPECT_EQ(recorder_->file_requests.size(), 1u); // only the load asked
+	EXPECT_EQ(ReadWholeFile(path), "line more");
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + path.string());
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+TEST_F(DocumentTest, SaveWithoutANameAsksAndMakesItActive)
+{
+	SetText("new text");
+	std::filesystem::path path = PathIn("new.md");
+	recorder_->AnswerNextFileRequest(path.string());
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_EQ(recorder_->file_requests.size(), 1u);
+	EXPECT_EQ(recorder_->file_requests[0].title, "Save Markdown file");
+	EXPECT_TRUE(recorder_->file_requests[0].save_mode);
+	EXPECT_EQ(recorder_->file_requests[0].initial_file, "");
+	EXPECT_EQ(ReadWholeFile(path), "new text");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + path.string());
+}
+
+TEST_F(DocumentTest, SaveAsWritesTheNewFileAndRetitles)
+{
+	std::filesystem::path old_path = LoadNewFile("old.md", "old");
+	TypeAtEnd(" and new");
+	std::filesystem::path new_path = PathIn("new.md");
+	recorder_->AnswerNextFileRequest(new_path.string());
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	ASSERT_EQ(recorder_->file_requests.size(), 2u);
+	EXPECT_EQ(recorder_->file_requests[1].title, "Save Markdown file");
+	EXPECT_TRUE(recorder_->file_requests[1].save_mode);
+	EXPECT_EQ(recorder_->file_requests[1].initial_file, old_path.string());
+	EXPECT_EQ(ReadWholeFile(new_path), "old and new");
+	EXPECT_EQ(ReadWholeFile(old_path), "old");
+	EXPECT_EQ(ActiveFilename(), new_path.string());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + new_path.string());
+}
+
+TEST_F(DocumentTest, CancelledSaveAsWritesNothingAndSaysNothing)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "text");
+	TypeAtEnd("!");
+	recorder_->AnswerNextFileRequest(std::nullopt);
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	EXPECT_EQ(ReadWholeFile(path), "text");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_TRUE(ChangedMark());
+}
+
+TEST_F(DocumentTest, FailedSaveAsShowsSaveErrorAndKeepsTheName)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "text");
+	TypeAtEnd("!");
+	ASSERT_TRUE(ChangedMark());
+	std::string unwritable = PathIn("no-such-dir/copy.md").string();
+	recorder_->AnswerNextFileRequest(unwritable);
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + unwritable, REQIMAGE_ERROR);
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + path.string());
+	EXPECT_TRUE(ChangedMark());
+	EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
+TEST_F(DocumentTest, FailedSaveToTheActiveFileShowsSaveError)
+{
+	std::filesystem::create_directory(PathIn("sub"));
+	std::filesystem::path path = LoadNewFile("sub/doc.md", "text");
+	std::filesystem::remove_all(PathIn("sub"));
+	TypeAtEnd("!");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + path.string(), REQIMAGE_ERROR);
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(ChangedMark());
+}
+
+// ---- Documents as bytes ----------------------------------------------------------
+
+// A document loaded and saved without an edit goes back to disk exactly as
+// it came, whatever its line ends and character set.
+class ExactSaveTest : public DocumentTest, public ::testing::WithParamInterface<std::pair<const char *, std::string>>
+{
+};
+
+TEST_P(ExactSaveTest, UneditedDocumentIsSavedByteForByte)
+{
+	const std::string &bytes = GetParam().second;
+	std::filesystem::path path = LoadNewFile("doc.md", bytes);
+	WriteWholeFile(path, "overwritten");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	EXPECT_EQ(ReadWholeFile(path), bytes);
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, ExactSaveTest, ::testing::Values(
+	std::make_pair("LineFeeds", std::string("# a\n\nb\n")),
+	std::make_pair("CarriageReturnLineFeeds", std::string("# a\r\n\r\nb\r\n")),
+	std::make_pair("MixedLineEnds", std::string("a\r\nb\nc\rd")),
+	std::make_pair("ByteOrderMark", std::string("\xEF\xBB\xBF# caf\xC3\xA9\n")),
+	std::make_pair("Latin1", std::string("caf\xE9 cr\xE8me\n")),
+	std::make_pair("Empty", std::string())),
+	[](const auto &info) { return std::string(info.param.first); });
+
+// A file with a zero byte cannot travel as text: it is not loaded, so no
+// later save can write a shortened text over it.
+TEST_F(DocumentTest, FileWithAZeroByteIsNotLoaded)
+{
+	SetText("keep me");
+	std::filesystem::path path = PathIn("binary.md");
+	WriteWholeFile(path, std::string("abc\0def", 7));
+	recorder_->AnswerNextFileRequest(path.string());
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "keep me");
+	EXPECT_FALSE(HasActiveFilename());
+	EXPECT_EQ(ReadWholeFile(path), std::string("abc\0def", 7));
+}
+
+// A character typed into a Latin-1 document that Latin-1 cannot hold makes
+// the text unsaveable as it stands: the save says so and the file stays.
+TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
+{
+	std::filesystem::path path = LoadNewFile("latin1.md", "caf\xE9\n");
+	TypeAtEnd("cr\xC3\xA8me");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_TRUE(recorder_->messages.empty());
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
+	TypeText("\xE2\x82\xAC");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + path.string(), REQIMAGE_ERROR);
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(ChangedMark());
+}
+
+// ---- The active name ---------------------------------------------------------
+
+TEST_F(DocumentTest, SameFilenameTwiceRetitlesOnce)
+{
+	int retitles = 0;
+	struct Hook counter = {};
+	counter.h_Entry = [](struct Hook *hook_p, APTR, APTR) -> IPTR
+	{
+		++*static_cast<int *>(hook_p->h_Data);
+		return 0;
+	};
+	counter.h_Data = &retitles;
+	IDoMethod(window_p_, MUIM_Notify, MUIA_Window_Title, MUIV_EveryTime, MUIV_Notify_Self, 2, MUIM_CallHook, &counter);
+	std::string name = PathIn("a.md").string();
+	SetAttrs(editor_p_, MEA_Filename, name.c_str(), TAG_DONE);
+	SetAttrs(editor_p_, MEA_Filename, name.c_str(), TAG_DONE);
+	EXPECT_EQ(retitles, 1);
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + name);
+	// Case matters: a name that differs only in case is another file.
+	std::string upper = PathIn("A.md").string();
+	SetAttrs(editor_p_, MEA_Filename, upper.c_str(), TAG_DONE);
+	EXPECT_EQ(retitles, 2);
+	IDoMethod(window_p_, MUIM_KillNotify, MUIA_Window_Title);
+}
+
+TEST_F(DocumentTest, EditorKeepsItsOwnCopyOfTheName)
+{
+	std::string name = PathIn("a.md").string();
+	std::vector<char> buffer(name.begin(), name.end());
+	buffer.push_back('\0');
+	SetAttrs(editor_p_, MEA_Filename, buffer.data(), TAG_DONE);
+	buffer[buffer.size() - 2] = 'x';
+	EXPECT_EQ(ActiveFilename(), name);
+}
+
+TEST_F(DocumentTest, NullFilenameForgetsTheNameButKeepsTheTitle)
+{
+	std::string name = PathIn("a.md").string();
+	SetAttrs(editor_p_, MEA_Filename, name.c_str(), TAG_DONE);
+	SetAttrs(editor_p_, MEA_Filename, static_cast<const char *>(nullptr), TAG_DONE);
+	EXPECT_FALSE(HasActiveFilename());
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + name);
+}
+
+TEST_F(DocumentTest, FilenameCopyFailureShowsApplicationError)
+{
+	std::string first = PathIn("first.md").string();
+	SetAttrs(editor_p_, MEA_Filename, first.c_str(), TAG_DONE);
+	SetAllocFaultHook([](size_t) -> BOOL { return FALSE; });
+	std::string second = PathIn("second.md").string();
+	SetAttrs(editor_p_, MEA_Filename, second.c_str(), TAG_DONE);
+	SetAllocFaultHook(nullptr);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Application Error", "Failed to set active filename for editor", REQIMAGE_ERROR);
+	EXPECT_EQ(ActiveFilename(), first);
+	EXPECT_EQ(WindowTitle(), "Scrivlet - " + first);
+}
+
+// ---- Convert -----------------------------------------------------------------
+
+TEST_F(DocumentTest, ConvertOfANewDocumentSavesFirstThenConverts)
+{
+	SetText("# Heading\n");
+	std::filesystem::path path = PathIn("doc.md");
+	recorder_->AnswerNextFileRequest(path.string());
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	ASSERT_EQ(recorder_->file_requests.size(), 1u);
+	EXPECT_EQ(recorder_->file_requests[0].title, "Save Markdown file");
+	EXPECT_EQ(ReadWholeFile(path), "# Heading\n");
+	std::string html = ReadWholeFile(PathIn("doc.md.html"));
+	EXPECT_EQ(html.rfind("<html>\n", 0), 0u);
+	EXPECT_NE(html.find("<h1>Heading</h1>"), std::string::npos);
+	EXPECT_TRUE(recorder_->messages.empty());
+	ASSERT_EQ(url_.calls.size(), 2u);
+	EXPECT_EQ(url_.calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
+	EXPECT_EQ(url_.calls[1].ho_action, static_cast<uint32>(URLA_OPEN));
+	EXPECT_EQ(url_.calls[1].ho_path, PathIn("doc.md.html").string());
+	EXPECT_EQ(url_.calls[1].ho_url, "file://" + PathIn("doc.md.html").string());
+}
+
+TEST_F(DocumentTest, CancelledSaveBeforeConvertWarnsAndWritesNothing)
+{
+	SetText("# Heading\n");
+	recorder_->AnswerNextFileRequest(std::nullopt);
+	EXPECT_EQ(Convert(), 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion problem", "You need to save the Markdown file before you can convert it", REQIMAGE_WARNING);
+	EXPECT_TRUE(FilesInDir().empty());
+	EXPECT_TRUE(url_.calls.empty());
+}
+
+TEST_F(DocumentTest, FailedSaveBeforeConvertTellsBothAndWritesNothing)
+{
+	SetText("# Heading\n");
+	std::string unwritable = PathIn("no-such-dir/doc.md").string();
+	recorder_->AnswerNextFileRequest(unwritable);
+	EXPECT_EQ(Convert(), 0u);
+	ASSERT_EQ(recorder_->messages.size(), 2u);
+	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + unwritable, REQIMAGE_ERROR);
+	ExpectMessage(recorder_->messages[1], "Conversion problem", "You need to save the Markdown file before you can convert it", REQIMAGE_WARNING);
+	EXPECT_TRUE(FilesInDir().empty());
+	EXPECT_TRUE(url_.calls.empty());
+}
+
+TEST_F(DocumentTest, ConvertingTwiceOverwritesTheSameHTMLFile)
+{
+	LoadNewFile("doc.md", "first version\n");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	TypeAtEnd("second version\n");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md", "doc.md.html"}));
+	std::string html = ReadWholeFile(PathIn("doc.md.html"));
+	EXPECT_NE(html.find("<p>first version\nsecond version</p>"), std::string::npos);
+	EXPECT_EQ(html.find("first version</p>"), std::string::npos);
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+TEST_F(DocumentTest, ConvertTakesUnsavedEditsAndLeavesTheMarkdownFileAlone)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "# Old\n");
+	TypeAtEnd("*edited*");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_EQ(ReadWholeFile(path), "# Old\n");
+	std::string html = ReadWholeFile(PathIn("doc.md.html"));
+	EXPECT_NE(html.find("<em>edited</em>"), std::string::npos);
+	// The document is still as changed as before: nothing was saved.
+	EXPECT_TRUE(ChangedMark());
+}
+
+struct HTMLNameCase
+{
+	const char *hn_markdown_name;
+	const char *hn_html_name;
+};
+
+class HTMLNameTest : public DocumentTest, public ::testing::WithParamInterface<HTMLNameCase>
+{
+};
+
+TEST_P(HTMLNameTest, HTMLFileIsTheFullNameWithHtmlAppended)
+{
+	const HTMLNameCase &c = GetParam();
+	std::filesystem::path path = LoadNewFile(c.hn_markdown_name, "*text*\n");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{c.hn_markdown_name, c.hn_html_name}));
+	// The Markdown file itself is never written over, whatever its name.
+	EXPECT_EQ(ReadWholeFile(path), "*text*\n");
+	EXPECT_NE(ReadWholeFile(PathIn(c.hn_html_name)).find("<em>text</em>"), std::string::npos);
+	ASSERT_EQ(url_.calls.size(), 2u);
+	EXPECT_EQ(url_.calls[1].ho_path, PathIn(c.hn_html_name).string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HTMLNameTest, ::testing::Values(
+	HTMLNameCase{"doc.md", "doc.md.html"},
+	HTMLNameCase{"doc.MD", "doc.MD.html"},
+	HTMLNameCase{"notes", "notes.html"},
+	HTMLNameCase{"page.html", "page.html.html"},
+	HTMLNameCase{"page.HTML", "page.HTML.html"}));
+
+TEST_F(DocumentTest, FailedConversionShowsConversionErrorAndWritesNoHTML)
+{
+	// The conversion's working buffer is twice the text; refusing blocks of
+	// that size makes the conversion run out of memory while the export of
+	// the text itself still succeeds.
+	std::string text(100000, 'a');
+	LoadNewFile("doc.md", text);
+	SetAllocFaultHook([](size_t size) -> BOOL { return size < 150000 ? TRUE : FALSE; });
+	IPTR result = Convert();
+	SetAllocFaultHook(nullptr);
+	EXPECT_EQ(result, 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to convert Markdown to HTML", REQIMAGE_ERROR);
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md"}));
+	EXPECT_TRUE(url_.calls.empty());
+}
+
+TEST_F(DocumentTest, UnwritableHTMLFileShowsConversionErrorAndNoBrowser)
+{
+	LoadNewFile("doc.md", "text\n");
+	// A directory where the HTML file should go cannot be written as a file.
+	std::filesystem::create_directory(PathIn("doc.md.html"));
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to save converted HTML file", REQIMAGE_ERROR);
+	EXPECT_TRUE(std::filesystem::is_directory(PathIn("doc.md.html")));
+	EXPECT_TRUE(url_.calls.empty());
+}
+
+TEST_F(DocumentTest, NoURLHandlerShowsViewErrorAndKeepsTheHTML)
+{
+	LoadNewFile("doc.md", "text\n");
+	url_.check_result = FALSE;
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "View Error", "Failed to open browser to view converted file", REQIMAGE_WARNING);
+	EXPECT_TRUE(std::filesystem::exists(PathIn("doc.md.html")));
+	ASSERT_EQ(url_.calls.size(), 1u);
+	EXPECT_EQ(url_.calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
+}
+
+TEST_F(DocumentTest, BrowserThatDoesNotStartShowsViewError)
+{
+	LoadNewFile("doc.md", "text\n");
+	url_.open_result = FALSE;
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "View Error", "Failed to open browser to view converted file", REQIMAGE_WARNING);
+	EXPECT_TRUE(std::filesystem::exists(PathIn("doc.md.html")));
+}
+
+TEST_F(DocumentTest, SystemRequestersAreOffOnlyDuringTheHandlerCheck)
+{
+	LoadNewFile("doc.md", "text\n");
+	APTR sentinel_p = reinterpret_cast<APTR>(static_cast<uintptr_t>(0x5C0));
+	APTR before_p = SetProcWindow(sentinel_p);
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_EQ(GetProcWindow(), sentinel_p);
+	SetProcWindow(before_p);
+	ASSERT_EQ(url_.calls.size(), 2u);
+	EXPECT_EQ(url_.calls[0].ho_proc_window_p, PROC_WINDOW_NO_REQUESTERS);
+	EXPECT_EQ(url_.calls[1].ho_proc_window_p, sentinel_p);
+}
+
+// ---- The preferences, seen through the HTML they produce -----------------------
+
+struct FlagCase
+{
+	const char *fg_name;
+	MDPrefs fg_prefs;
+	const char *fg_markdown;
+	std::vector<std::string> fg_present;
+	std::vector<std::string> fg_absent;
+};
+
+// dialect, tables, task lists, collapse whitespace, strike-through,
+// underline, LaTeX maths, HTML blocks, HTML spans, indented code, entities
+constexpr MDPrefs S_DEFAULTS = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+MDPrefs With(MDPrefs prefs, uint32 MDPrefs::*field, uint32 value)
+{
+	prefs.*field = value;
+	return prefs;
+}
+
+const char S_TABLE_S[] = "| a | b |\n|---|---|\n| 1 | 2 |\n";
+const char S_RAW_HTML_S[] = "<div>block</div>\n\ntext <b>bold</b>\n";
+
+const std::vector<FlagCase> &FlagCases()
+{
+	static const std::vector<FlagCase> cases =
+	{
+		{"GitHubRendersTablesWithTablesOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), S_TABLE_S, {"<table>", "<td>1</td>"}, {}},
+		{"GitHubStrikesThroughWithTheOptionOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), "~~gone~~\n", {"<del>gone</del>"}, {}},
+		{"CommonMarkHasNoTables", S_DEFAULTS, S_TABLE_S, {"| a | b |"}, {"<table>"}},
+		{"CommonMarkWithTables", With(S_DEFAULTS, &MDPrefs::mdp_tables, 1), S_TABLE_S, {"<table>"}, {}},
+		{"CommonMarkStrikeThroughOff", S_DEFAULTS, "~~gone~~\n", {"~~gone~~"}, {"<del>"}},
+		{"CommonMarkStrikeThroughOn", With(S_DEFAULTS, &MDPrefs::mdp_strike_though_spans, 1), "~~gone~~\n", {"<del>gone</del>"}, {}},
+		{"RawHTMLEscapedWhenBothOff", S_DEFAULTS, S_RAW_HTML_S, {"&lt;div&gt;block&lt;/div&gt;", "&lt;b&gt;bold&lt;/b&gt;"}, {"<div>", "<b>"}},
+		{"RawHTMLPassedWhenBothOn", With(With(S_DEFAULTS, &MDPrefs::mdp_html_blocks, 1), &MDPrefs::mdp_html_spans, 1), S_RAW_HTML_S, {"<div>block</div>", "<b>bold</b>"}, {"&lt;"}},
+		{"EntityKeptAsWritten", With(S_DEFAULTS, &MDPrefs::mdp_translate_html_entities, 1), "&copy; 2024\n", {"&copy; 2024"}, {"\xC2\xA9"}},
+		{"EntityTranslated", S_DEFAULTS, "&copy; 2024\n", {"\xC2\xA9 2024"}, {"&copy;"}},
+		{"DialectTwoIsCommonMark", With(S_DEFAULTS, &MDPrefs::mdp_dialect, 2), "| a | b |\n|---|---|\n\n~~gone~~\n", {"~~gone~~", "| a | b |"}, {"<table>", "<del>"}},
+		{"DefaultTaskLists", S_DEFAULTS, "- [x] done\n", {"checkbox", "checked"}, {"[x]"}},
+		{"TaskListsOff", With(S_DEFAULTS, &MDPrefs::mdp_task_lists, 0), "- [x] done\n", {"[x] done"}, {"checkbox"}},
+		{"IndentedCodeOff", S_DEFAULTS, "para\n\n    code\n", {"code"}, {"<pre>"}},
+		{"IndentedCodeOn", With(S_DEFAULTS, &MDPrefs::mdp_indented_code_blocks, 1), "para\n\n    code\n", {"<pre><code>code"}, {}},
+		{"UnderlineOn", With(S_DEFAULTS, &MDPrefs::mdp_underline_spans, 1), "_under_\n", {"<u>under</u>"}, {"<em>"}},
+		{"UnderlineOff", S_DEFAULTS, "_under_\n", {"<em>under</em>"}, {"<u>"}},
+		{"LatexMathsOn", With(S_DEFAULTS, &MDPrefs::mdp_latex_maths, 1), "$x^2$\n", {"<x-equation>x^2</x-equation>"}, {}},
+		{"LatexMathsOff", S_DEFAULTS, "$x^2$\n", {"$x^2$"}, {"x-equation"}},
+		{"CollapseWhitespaceOn", With(S_DEFAULTS, &MDPrefs::mdp_collapse_whitespace, 1), "a \t  b\n", {"a b"}, {"a \t  b"}},
+		{"CollapseWhitespaceOff", S_DEFAULTS, "a \t  b\n", {"a \t  b"}, {}},
+	};
+	return cases;
+}
+
+std::ostream &operator<<(std::ostream &out, const FlagCase &c)
+{
+	return out << c.fg_name;
+}
+
+class FlagTest : public DocumentTest, public ::testing::WithParamInterface<FlagCase>
+{
+};
+
+TEST_P(FlagTest, HTMLShowsTheOptions)
+{
+	const FlagCase &c = GetParam();
+	*prefs_p_ = c.fg_prefs;
+	LoadNewFile("doc.md", c.fg_markdown);
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	std::string html = ReadWholeFile(PathIn("doc.md.html"));
+	for (const std::string &present : c.fg_present)
+	{
+		EXPECT_NE(html.find(present), std::string::npos) << "missing " << present << " in\n" << html;
+	}
+	for (const std::string &absent : c.fg_absent)
+	{
+		EXPECT_EQ(html.find(absent), std::string::npos) << "unexpected " << absent << " in\n" << html;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Preferences, FlagTest, ::testing::ValuesIn(FlagCases()),
+	[](const ::testing::TestParamInfo<FlagCase> &info) { return std::string(info.param.fg_name); });
+
+// The record is read at every conversion: a change made between two
+// conversions applies to the second without telling the editor.
+TEST_F(DocumentTest, EveryConversionReadsThePreferencesAgain)
+{
+	LoadNewFile("doc.md", "~~gone~~\n");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_EQ(ReadWholeFile(PathIn("doc.md.html")).find("<del>"), std::string::npos);
+	prefs_p_->mdp_strike_though_spans = 1;
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_NE(ReadWholeFile(PathIn("doc.md.html")).find("<del>gone</del>"), std::string::npos);
+}
+
+// Without a preferences record the conversion allows raw HTML and indented
+// code and adds no extension.
+TEST_F(DocumentTest, NoPreferencesRecordUsesTheBareFlags)
+{
+	SetAttrs(editor_p_, MEA_Prefs, static_cast<MDPrefs *>(nullptr), TAG_DONE);
+	LoadNewFile("doc.md", "text <b>bold</b>\n\n    code\n\n~~gone~~\n");
+	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	std::string html = ReadWholeFile(PathIn("doc.md.html"));
+	EXPECT_NE(html.find("<b>bold</b>"), std::string::npos);
+	EXPECT_NE(html.find("<pre><code>code"), std::string::npos);
+	EXPECT_NE(html.find("~~gone~~"), std::string::npos);
+}
+
+} // namespace
