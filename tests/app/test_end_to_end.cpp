@@ -174,6 +174,15 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 		<< ReadWholeFile(log);
 	Shell(display, "xdotool windowfocus --sync " + window);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	// A click into the middle of the window, where the editor is, puts the
+	// keyboard there.
+	std::string geometry = Shell(display, "xdotool getwindowgeometry --shell " + window);
+	int width = 800, height = 600;
+	std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+	std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+	Shell(display, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+		std::to_string(height / 2) + " click 1");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
 	Shell(display, "xdotool type --delay 30 'hello world'");
 	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b");
