@@ -232,6 +232,29 @@ TEST_F(StartupTest, CommandLineNotFittingTheTemplateIsIgnored)
 	EXPECT_TRUE(recorder->messages.empty());
 }
 
+TEST_F(StartupTest, TerminationSignalEndsTheInterfaceWhichReportsItRan)
+{
+	InstallBreakSignalHandlers();
+	std::string md = scratch / "kept.md";
+	WriteWholeFile(md, "unsaved soon");
+	bool loop_ran = false;
+	LoopScript script([&loop_ran]() {
+		loop_ran = true;
+		SetEditorText("changed and not saved");
+		kill(getpid(), SIGTERM);
+	});
+	EXPECT_EQ(CreateMUIInterface(nullptr, md.c_str()), TRUE);
+	EXPECT_TRUE(loop_ran);
+	EXPECT_FALSE(script.ls_watchdog_fired);
+	// No question about the unsaved change, and everything is disposed of.
+	EXPECT_TRUE(recorder->messages.empty());
+	EXPECT_EQ(s_window_p, nullptr);
+	EXPECT_EQ(s_editor_p, nullptr);
+	EXPECT_EQ(s_settings_p, nullptr);
+	EXPECT_EQ(GetMarkdownFilePattern(), nullptr);
+	EXPECT_EQ(ReadWholeFile(md), "unsaved soon");
+}
+
 // ---- Libraries --------------------------------------------------------------------
 
 uint32 OpenCount(const char *name_s)
