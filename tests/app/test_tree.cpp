@@ -102,7 +102,7 @@ TEST_F(TreeTest, ToolbarButtonsCarryTheirTextsHelpsAndPictures)
 		ASSERT_NE(button_p, nullptr);
 		EXPECT_EQ(button_p->text().toStdString(), c.bc_text_s);
 		EXPECT_EQ(button_p->toolTip().toStdString(), c.bc_help_s);
-		EXPECT_EQ(button_p->icon().name(), ThemeNameOf(c.bc_picture_s));
+		EXPECT_EQ(button_p->icon().name().toStdString(), ThemeNameOf(c.bc_picture_s).toStdString());
 	}
 	// The footnote has a picture but no button.
 	EXPECT_EQ(Button(BID_FOOTNOTE), nullptr);
