@@ -21,6 +21,13 @@ def hyperfine_medians(name):
     return {r['command']: r['median'] for r in data['results']}
 
 
+def hyperfine_cpu(name):
+    """Mean user plus system time: what the process itself spent, which a
+    busy machine colours less than the wall clock."""
+    data = load('hyperfine-%s.json' % name)
+    return {r['command']: r['user'] + r['system'] for r in data['results']}
+
+
 UNITS = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}
 
 
@@ -78,6 +85,14 @@ for name in sizes:
     row('%s: cmark-gfm / scrivlet-convert' % name, '', 'times faster',
         h['cmark-gfm'] / h['scrivlet-convert'], '>= 4' if name == 'mixed-10m' else '',
         h['cmark-gfm'] / h['scrivlet-convert'] >= 4 if name == 'mixed-10m' else None)
+for name in ('mixed-10m', 'short-10m'):
+    c = hyperfine_cpu(name)
+    measured = 'CPU: scrivlet-convert %s, md4c floor %s, cmark-gfm %s' % (
+        ms(c['scrivlet-convert']), ms(c['md4c-floor']), ms(c['cmark-gfm']))
+    row('%s CPU time: scrivlet-convert / md4c floor' % name, measured, 'ratio',
+        c['scrivlet-convert'] / c['md4c-floor'], '', None)
+    row('%s CPU time: cmark-gfm / scrivlet-convert' % name, '', 'times faster',
+        c['cmark-gfm'] / c['scrivlet-convert'], '', None)
 for small, large in (('mixed-100k', 'mixed-1m'), ('mixed-1m', 'mixed-10m')):
     r = hf[large]['scrivlet-convert'] / hf[small]['scrivlet-convert']
     row('scrivlet-convert, 10x text: %s -> %s' % (small, large), '', 'time ratio', r, '<= 12', r <= 12)
