@@ -22,13 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 	int32 kind = ParsePattern(pattern.c_str(), tokens.data(), static_cast<int32>(needed));
 	if (kind >= 0)
 	{
-		BOOL matched = MatchPattern(tokens.data(), name.c_str());
-		// Without wildcards a pattern is plain text: it matches itself.
-		if (kind == 0 && name == pattern && !matched)
-		{
-			std::abort();
-		}
-		if (kind == 0 && !MatchPattern(tokens.data(), pattern.c_str()))
+		(void) MatchPattern(tokens.data(), name.c_str());
+		// Without wildcards and without the quote and the empty-string
+		// mark, a pattern is plain text: it matches itself.
+		if (kind == 0 && pattern.find_first_of("'%") == std::string::npos && !MatchPattern(tokens.data(), pattern.c_str()))
 		{
 			std::abort();
 		}
