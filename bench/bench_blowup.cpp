@@ -10,6 +10,7 @@
 // - "nested_quotes_lists": deep block nesting, every line opening blocks.
 // - "brackets", "emphasis": long runs of unmatched openers.
 // - "entities": named entities that expand.
+// - "link_refs_within_bound": the most HTML the bound still lets through.
 // Run: bench_blowup --benchmark_repetitions=3; the peak resident size is
 // reported as the counter "peak_rss_mib".
 #include <benchmark/benchmark.h>
@@ -34,7 +35,7 @@ std::string WideTable(size_t columns)
 	text += "\n|";
 	for (size_t i = 0; i < columns; ++i)
 	{
-		text += "-|";
+		text += "---|";
 	}
 	text += "\n";
 	while (text.size() + 2 <= S_SIZE)
@@ -59,8 +60,9 @@ std::string Input(int kind)
 	switch (kind)
 	{
 	case 0:
-		// Columns and rows balanced: about a third of the text each.
-		return WideTable(S_SIZE / 6);
+		// Half the text for the header and rule rows (six bytes a column),
+		// half for body rows (two bytes each): the most cells.
+		return WideTable(S_SIZE / 12);
 	case 1:
 		return Repeat("[l]: http://example.com/" + std::string(8000, 'u') + " \"" + std::string(8000, 't') + "\"\n\n", "[l]");
 	case 2:
@@ -69,12 +71,25 @@ std::string Input(int kind)
 		return Repeat("", "[![");
 	case 4:
 		return Repeat("", "*_**__");
-	default:
+	case 5:
 		return Repeat("", "&CounterClockwiseContourIntegral;");
+	default:
+	{
+		// The most HTML the bound lets through: a 16 KB definition used
+		// 19,000 times (about 305 MiB) in 1 MiB of text (bound 320 MiB).
+		std::string text = "[l]: http://example.com/" + std::string(8000, 'u') + " \"" + std::string(8000, 't') + "\"\n\n";
+		for (int i = 0; i < 19000; ++i)
+		{
+			text += "[l]";
+		}
+		text += "\n\n";
+		return Repeat(text, "filler text ");
+	}
 	}
 }
 
-const char *const S_NAMES[] = {"wide_table", "link_refs", "nested_quotes_lists", "brackets", "emphasis", "entities"};
+const char *const S_NAMES[] = {"wide_table", "link_refs", "nested_quotes_lists", "brackets", "emphasis", "entities",
+	"link_refs_within_bound"};
 
 void BM_BlowUp(benchmark::State &state)
 {
@@ -98,6 +113,6 @@ void BM_BlowUp(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BlowUp)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BlowUp)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -5,11 +5,22 @@
 
 #include "platform/exec.h"
 
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// The text document wants the application's fonts: a headless application
+// for the whole run.
+extern "C" int LLVMFuzzerInitialize(int *argc_p, char ***argv_pp)
+{
+	setenv("QT_QPA_PLATFORM", "offscreen", 1);
+	static QGuiApplication *application_p = new QGuiApplication(*argc_p, *argv_pp);
+	(void) application_p;
+	return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 {

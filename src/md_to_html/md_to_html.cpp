@@ -122,8 +122,21 @@ size_t AttributeBytes(const MD_ATTRIBUTE &attribute)
 	return bytes;
 }
 
+/* Once past the limit every callback asks md4c to stop: md4c 0.4.8 does
+ * not always pass a stop on to the end of the parse (a table's does not
+ * reach md_parse's result), so the estimate itself is what tells. */
+int StopWhenOver(void *data_p)
+{
+	const GrowthEstimate *estimate_p = static_cast<const GrowthEstimate *>(data_p);
+	return estimate_p->ge_bytes > estimate_p->ge_limit ? 1 : 0;
+}
+
 int EstimateEnterBlock(MD_BLOCKTYPE type, void *detail_p, void *data_p)
 {
+	if (StopWhenOver(data_p))
+	{
+		return 1;
+	}
 	if (type == MD_BLOCK_TABLE && detail_p)
 	{
 		const MD_BLOCK_TABLE_DETAIL *table_p = static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail_p);
@@ -134,14 +147,18 @@ int EstimateEnterBlock(MD_BLOCKTYPE type, void *detail_p, void *data_p)
 	return 0;
 }
 
-int EstimateLeaveBlock(MD_BLOCKTYPE, void *, void *)
+int EstimateLeaveBlock(MD_BLOCKTYPE, void *, void *data_p)
 {
-	return 0;
+	return StopWhenOver(data_p);
 }
 
 int EstimateEnterSpan(MD_SPANTYPE type, void *detail_p, void *data_p)
 {
 	GrowthEstimate *estimate_p = static_cast<GrowthEstimate *>(data_p);
+	if (StopWhenOver(data_p))
+	{
+		return 1;
+	}
 	if (type == MD_SPAN_A && detail_p)
 	{
 		const MD_SPAN_A_DETAIL *link_p = static_cast<const MD_SPAN_A_DETAIL *>(detail_p);
@@ -155,9 +172,9 @@ int EstimateEnterSpan(MD_SPANTYPE type, void *detail_p, void *data_p)
 	return 0;
 }
 
-int EstimateLeaveSpan(MD_SPANTYPE, void *, void *)
+int EstimateLeaveSpan(MD_SPANTYPE, void *, void *data_p)
 {
-	return 0;
+	return StopWhenOver(data_p);
 }
 
 int EstimateText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE size, void *data_p)
@@ -181,7 +198,8 @@ bool OutgrowsLimit(const char *in_s, size_t in_length, uint16 parser_flags, size
 	parser.leave_span = EstimateLeaveSpan;
 	parser.text = EstimateText;
 	GrowthEstimate estimate = {0, limit};
-	return md_parse(in_s, static_cast<MD_SIZE>(in_length), &parser, &estimate) == 1;
+	(void) md_parse(in_s, static_cast<MD_SIZE>(in_length), &parser, &estimate);
+	return estimate.ge_bytes > limit;
 }
 
 } // namespace
