@@ -2,7 +2,9 @@
 // Markdown document: loading (contents set against setPlainText), a search
 // that finds nothing (against QTextDocument::find), exporting (against
 // toPlainText) and a keystroke at the end with the cursor and changed
-// announcements going to an observer. Run with QT_QPA_PLATFORM=offscreen
+// announcements going to an observer. The widget highlights Markdown as it
+// paints: the "AndPaint" and "Painted" pairs load or type and then paint the
+// view at once, so that highlighting is in the figure. Run with QT_QPA_PLATFORM=offscreen
 // (set by default); compare the medians of each pair.
 #include "platform/exec.h"
 #include "platform/mui.h"
@@ -125,6 +127,99 @@ void BM_EditorLoad(benchmark::State &state)
 	DisposeEditor(&editor);
 }
 
+void BM_BareSetPlainTextAndPaint(benchmark::State &state)
+{
+	QPlainTextEdit *widget_p = MakeBareWidget();
+	const QString text = QString::fromUtf8(Document().data(), qsizetype(Document().size()));
+	for (auto _ : state)
+	{
+		widget_p->setPlainText(text);
+		widget_p->viewport()->repaint();
+		QApplication::processEvents();
+	}
+	delete widget_p;
+}
+
+void BM_EditorLoadAndPaint(benchmark::State &state)
+{
+	Editor editor = MakeEditor();
+	for (auto _ : state)
+	{
+		SetAttrs(editor.e_object_p, MUIA_TextEditor_Contents, Document().c_str(), TAG_DONE);
+		editor.e_widget_p->viewport()->repaint();
+		QApplication::processEvents();
+	}
+	DisposeEditor(&editor);
+}
+
+// A keystroke at the top of the document, painted at once: the highlighter
+// re-reads the line states from the edited line to the bottom of the view.
+void TypeAndPaint(QPlainTextEdit *widget_p, benchmark::State &state)
+{
+	widget_p->moveCursor(QTextCursor::Start);
+	QApplication::processEvents();
+	for (auto _ : state)
+	{
+		QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+		QApplication::sendEvent(widget_p, &press);
+		widget_p->viewport()->repaint();
+		QApplication::processEvents();
+	}
+}
+
+void BM_BareKeystrokeAtTopPainted(benchmark::State &state)
+{
+	QPlainTextEdit *widget_p = MakeBareWidget();
+	widget_p->setPlainText(QString::fromUtf8(Document().data(), qsizetype(Document().size())));
+	TypeAndPaint(widget_p, state);
+	delete widget_p;
+}
+
+void BM_EditorKeystrokeAtTopPainted(benchmark::State &state)
+{
+	Editor editor = MakeEditor();
+	SetAttrs(editor.e_object_p, MUIA_TextEditor_Contents, Document().c_str(), TAG_DONE);
+	TypeAndPaint(editor.e_widget_p, state);
+	DisposeEditor(&editor);
+}
+
+// Jumping to the end of a freshly loaded document: the line states of every
+// line above are worked out once.
+void BM_EditorJumpToEndPainted(benchmark::State &state)
+{
+	Editor editor = MakeEditor();
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		SetAttrs(editor.e_object_p, MUIA_TextEditor_Contents, Document().c_str(), TAG_DONE);
+		editor.e_widget_p->viewport()->repaint();
+		QApplication::processEvents();
+		state.ResumeTiming();
+		editor.e_widget_p->moveCursor(QTextCursor::End);
+		editor.e_widget_p->viewport()->repaint();
+		QApplication::processEvents();
+	}
+	DisposeEditor(&editor);
+}
+
+void BM_BareJumpToEndPainted(benchmark::State &state)
+{
+	QPlainTextEdit *widget_p = MakeBareWidget();
+	const QString text = QString::fromUtf8(Document().data(), qsizetype(Document().size()));
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		widget_p->setPlainText(text);
+		widget_p->viewport()->repaint();
+		QApplication::processEvents();
+		state.ResumeTiming();
+		widget_p->moveCursor(QTextCursor::End);
+		widget_p->viewport()->repaint();
+		QApplication::processEvents();
+	}
+	delete widget_p;
+}
+
 void BM_BareFindMissing(benchmark::State &state)
 {
 	QPlainTextEdit *widget_p = MakeBareWidget();
@@ -194,6 +289,12 @@ void BM_EditorKeystrokeAtEnd(benchmark::State &state)
 BENCHMARK(BM_BareSetPlainText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_BareFromUtf8AndSetPlainText)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_EditorLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BareSetPlainTextAndPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_EditorLoadAndPaint)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_BareKeystrokeAtTopPainted)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_EditorKeystrokeAtTopPainted)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_BareJumpToEndPainted)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_EditorJumpToEndPainted)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_BareFindMissing)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_EditorSearchMissing)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_BareToPlainText)->Unit(benchmark::kMillisecond)->Repetitions(5);

@@ -59,7 +59,9 @@ const char S_TOOLBAR_PREFIX_S[] = "tbimages:";
 // A desktop session names its icon theme through the platform theme; where
 // there is none (a bare X server, the offscreen platform) Qt knows neither a
 // theme nor where themes live, so the usual places and a theme that is
-// installed are chosen here, once.
+// installed are chosen here, once. On X without a desktop session Qt names
+// "hicolor", the bare fallback theme that holds application icons only: that
+// counts as no theme.
 void EnsureIconTheme()
 {
 	static bool s_done_flag = false;
@@ -68,7 +70,8 @@ void EnsureIconTheme()
 		return;
 	}
 	s_done_flag = true;
-	if (!QIcon::themeName().isEmpty())
+	const QString current = QIcon::themeName();
+	if (!current.isEmpty() && current != QLatin1String("hicolor"))
 	{
 		return;
 	}

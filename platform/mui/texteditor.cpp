@@ -15,6 +15,8 @@
 //   always means "over the whole text, from its far end". The match is marked
 //   with the cursor at its far side, so the next search in either direction
 //   continues past it.
+// - Markdown is highlighted on screen (markdown_highlight.h); the colours live
+//   in the blocks' layouts only, so everything above sees the bare text.
 // The platform headers come before Qt's: Qt's "signals" keyword would
 // otherwise rewrite a parameter name in exec.h.
 #include "debugging_utils.h"
@@ -23,10 +25,12 @@
 #include "texteditor.h"
 
 #include "area.h"
+#include "markdown_highlight.h"
 #include "texteditor_codec.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -44,6 +48,12 @@ namespace {
 // escapes included, so that cutting and pasting inside the editor keeps every
 // character exactly.
 const char S_RAW_MIME_TYPE[] = "application/x-scrivlet-texteditor";
+
+// Blocks above and below the view that are highlighted with it, so that a
+// short scroll shows them coloured at once.
+const int S_HIGHLIGHT_MARGIN = 25;
+// Painting never walks more blocks than this to find the bottom of the view.
+const int S_HIGHLIGHT_MAX_VISIBLE = 2000;
 
 class TextEditorWidget;
 
@@ -66,6 +76,7 @@ struct TextEditorState
 	QList<QMetaObject::Connection> tes_slider_links;
 	QList<QMetaObject::Connection> tes_links;
 	bool tes_slider_sync_flag;
+	MarkdownHighlighter *tes_highlighter_p;
 };
 
 struct TextEditorData
@@ -135,6 +146,21 @@ protected:
 		ensureCursorVisible();
 	}
 
+	void paintEvent(QPaintEvent *event_p) override
+	{
+		HighlightVisibleBlocks();
+		QPlainTextEdit::paintEvent(event_p);
+	}
+
+	void changeEvent(QEvent *event_p) override
+	{
+		QPlainTextEdit::changeEvent(event_p);
+		if (event_p->type() == QEvent::PaletteChange && tew_state_p->tes_highlighter_p)
+		{
+			RefreshMarkdownFormats(tew_state_p->tes_highlighter_p);
+		}
+	}
+
 	void resizeEvent(QResizeEvent *event_p) override
 	{
 		QPlainTextEdit::resizeEvent(event_p);
@@ -143,6 +169,32 @@ protected:
 	}
 
 private:
+	// Only what is about to be painted is highlighted, so that a document of
+	// any size costs the same.
+	void HighlightVisibleBlocks()
+	{
+		if (!tew_state_p->tes_highlighter_p)
+		{
+			return;
+		}
+		QTextBlock block = firstVisibleBlock();
+		if (!block.isValid())
+		{
+			return;
+		}
+		const int first = block.blockNumber();
+		int last = first;
+		const qreal bottom = viewport()->height();
+		qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+		for (int count = 0; block.isValid() && top <= bottom && count < S_HIGHLIGHT_MAX_VISIBLE; ++count)
+		{
+			last = block.blockNumber();
+			top += blockBoundingRect(block).height();
+			block = block.next();
+		}
+		HighlightMarkdownBlocks(tew_state_p->tes_highlighter_p, first - S_HIGHLIGHT_MARGIN, last + S_HIGHLIGHT_MARGIN);
+	}
+
 	TextEditorState *tew_state_p;
 };
 
@@ -212,7 +264,9 @@ void AnnounceChanged(TextEditorState *state_p)
 
 void HandleContentsChange(TextEditorState *state_p, int removed, int added)
 {
-	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0)
+	// Highlighting re-lays out blocks, which the document reports as a
+	// change of the characters it formats: no edit.
+	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0 || IsMarkdownHighlighting(state_p->tes_highlighter_p))
 	{
 		return;
 	}
@@ -664,6 +718,8 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 void TextEditor_Dispose(TextEditorState *state_p)
 {
 	DetachSlider(state_p);
+	FreeMarkdownHighlighter(state_p->tes_highlighter_p);
+	state_p->tes_highlighter_p = nullptr;
 	for (const QMetaObject::Connection &link : state_p->tes_links)
 	{
 		QObject::disconnect(link);
@@ -699,6 +755,7 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	widget_p->setFont(font);
 	widget_p->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
 	AreaSetWidget(new_p, widget_p);
+	state_p->tes_highlighter_p = CreateMarkdownHighlighter(widget_p);
 
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
 		[state_p]() { AnnounceCursor(state_p); }));

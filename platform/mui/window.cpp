@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QUrl>
 
 #include <string>
@@ -161,7 +162,15 @@ struct WindowState
 	BOOL ws_close_request;
 	BOOL ws_app_window;
 	BOOL ws_has_geometry; // shown once or given a stored geometry
+	BOOL ws_has_size;     // the program asked for a width or height
 };
+
+// A program's main window (one with a menu strip or taking drops) opens at
+// this size the first time, when no place is stored: the size its contents
+// ask for is only what they need, and an editor wants room to write. It never
+// exceeds nine tenths of the screen.
+const int S_MAIN_WINDOW_WIDTH = 1000;
+const int S_MAIN_WINDOW_HEIGHT = 700;
 
 struct WindowData
 {
@@ -248,6 +257,16 @@ void SetOpen(WindowState *state_p, BOOL open)
 	}
 	if (open)
 	{
+		if (!state_p->ws_has_geometry && !state_p->ws_has_size && (state_p->ws_menustrip_p || state_p->ws_app_window))
+		{
+			QSize size(S_MAIN_WINDOW_WIDTH, S_MAIN_WINDOW_HEIGHT);
+			if (QScreen *screen_p = window_p->screen())
+			{
+				QSize room = screen_p->availableGeometry().size() * 9 / 10;
+				size = size.boundedTo(room);
+			}
+			window_p->resize(size.expandedTo(window_p->minimumSizeHint()));
+		}
 		window_p->show();
 		window_p->raise();
 		window_p->activateWindow();
@@ -301,12 +320,14 @@ void ApplyWindowTags(Object *window_object_p, WindowState *state_p, struct TagIt
 			if (window_p && static_cast<SIPTR>(tag_p->ti_Data) > 0)
 			{
 				window_p->resize(static_cast<int>(tag_p->ti_Data), window_p->height());
+				state_p->ws_has_size = TRUE;
 			}
 			break;
 		case MUIA_Window_Height:
 			if (window_p && static_cast<SIPTR>(tag_p->ti_Data) > 0)
 			{
 				window_p->resize(window_p->width(), static_cast<int>(tag_p->ti_Data));
+				state_p->ws_has_size = TRUE;
 			}
 			break;
 		case MUIA_ShortHelp:
