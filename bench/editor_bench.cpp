@@ -247,6 +247,41 @@ void BM_TypingInTenMegabytes_BareWidget(benchmark::State &state)
 }
 BENCHMARK(BM_TypingInTenMegabytes_BareWidget)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// One typed character at the very end of a 10 MB document, the information
+// strip following it: what a writer adding to a long file waits for.
+template <bool kEditor>
+void KeystrokeAtEndOfTenMegabytes(benchmark::State &state)
+{
+	QPlainTextEdit *edit_p = kEditor ? EditorWidget() : Setup().bs_bare_p;
+	if (kEditor)
+	{
+		SetAttrs(Setup().bs_editor_p, MUIA_TextEditor_Contents, TenMegabytes().c_str(), TAG_DONE);
+	}
+	else
+	{
+		edit_p->setPlainText(QString::fromUtf8(TenMegabytes().data(), static_cast<qsizetype>(TenMegabytes().size())));
+	}
+	edit_p->moveCursor(QTextCursor::End);
+	QApplication::processEvents();
+	for (auto _ : state)
+	{
+		QTest::keyClick(edit_p, Qt::Key_A);
+		QApplication::processEvents();
+	}
+}
+
+void BM_KeystrokeAtEndOfTenMegabytes_Editor(benchmark::State &state)
+{
+	KeystrokeAtEndOfTenMegabytes<true>(state);
+}
+BENCHMARK(BM_KeystrokeAtEndOfTenMegabytes_Editor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_KeystrokeAtEndOfTenMegabytes_BareWidget(benchmark::State &state)
+{
+	KeystrokeAtEndOfTenMegabytes<false>(state);
+}
+BENCHMARK(BM_KeystrokeAtEndOfTenMegabytes_BareWidget)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -5,17 +5,23 @@
 
 #include "dos_internal.h"
 
+#include "debugging_utils.h"
+
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 struct FileReplacement
 {
 	BPTR fr_file;                 // the temporary file, open for writing
+	int fr_lock_fd;               // holds the temporary file's lock until it is renamed
 	std::string fr_temp_path;     // where it is
 	std::string fr_target_path;   // the file it will replace (links followed)
 };
@@ -27,6 +33,10 @@ constexpr int S_MAX_LINK_HOPS = 40;
 // Bytes of the target's name kept in the temporary name, so that the
 // temporary name stays within the system's limit for a name.
 constexpr size_t S_MAX_NAME_PART = 200;
+// What follows the target's name in a temporary name: our own mark and six
+// characters that make the name unique.
+constexpr char S_TEMP_MARK_S[] = ".scrivlet-save-";
+constexpr size_t S_TEMP_UNIQUE_LENGTH = 6;
 
 std::string DirectoryOf(const std::string &path)
 {
@@ -122,6 +132,65 @@ bool SetNewFilePermissions(int fd, bool exists, const struct stat &old_status)
 	return true;
 }
 
+// The temporary name for a target named `file_name` is
+// "." + name (cut to S_MAX_NAME_PART bytes) + S_TEMP_MARK_S + six letters
+// or digits; this tells whether `entry` is such a name.
+bool IsTempNameOf(const char *entry, const std::string &name_part)
+{
+	const size_t mark_length = sizeof S_TEMP_MARK_S - 1;
+	const size_t length = std::strlen(entry);
+	if (length != 1 + name_part.size() + mark_length + S_TEMP_UNIQUE_LENGTH || entry[0] != '.' ||
+		name_part.compare(0, name_part.size(), entry + 1, name_part.size()) != 0 ||
+		std::memcmp(entry + 1 + name_part.size(), S_TEMP_MARK_S, mark_length) != 0)
+	{
+		return false;
+	}
+	for (const char *p = entry + length - S_TEMP_UNIQUE_LENGTH; *p; ++p)
+	{
+		if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9')))
+		{
+			return false;
+		}
+	}
+	return true;
+}
+
+// A save holds a lock on its temporary file from creating it until it has
+// been renamed or removed; the system drops the lock when the process ends,
+// however it ends. A temporary file of this target that nobody holds
+// locked was left by a save that was killed part-way: it is removed here,
+// so that such leftovers never pile up beside the file.
+void RemoveStaleTempFiles(const std::string &directory, const std::string &name_part)
+{
+	DIR *dir_p = opendir(directory.c_str());
+	if (!dir_p)
+	{
+		return;
+	}
+	int dir_fd = dirfd(dir_p);
+	while (struct dirent *entry_p = readdir(dir_p))
+	{
+		if (!IsTempNameOf(entry_p->d_name, name_part))
+		{
+			continue;
+		}
+		int fd = openat(dir_fd, entry_p->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		if (fd < 0)
+		{
+			continue;
+		}
+		struct stat status = {};
+		if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+			flock(fd, LOCK_EX | LOCK_NB) == 0)
+		{
+			DB_LOG("Removing \"%s\", left by a save that did not finish\n", entry_p->d_name);
+			(void) unlinkat(dir_fd, entry_p->d_name, 0);
+		}
+		close(fd);
+	}
+	closedir(dir_p);
+}
+
 void FlushDirectory(const std::string &directory)
 {
 	// Makes the rename itself last; a file system that cannot do this
@@ -167,15 +236,30 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name)
 	}
 
 	std::string directory = DirectoryOf(target);
-	std::string temp_path = directory + "/." + file_name.substr(0, S_MAX_NAME_PART) + ".XXXXXX";
+	const std::string name_part = file_name.substr(0, S_MAX_NAME_PART);
+	RemoveStaleTempFiles(directory, name_part);
+	std::string temp_path = directory + "/." + name_part + S_TEMP_MARK_S + std::string(S_TEMP_UNIQUE_LENGTH, 'X');
 	int fd = mkostemp(temp_path.data(), O_CLOEXEC);
 	if (fd < 0)
 	{
 		SetIoErrFromErrno(errno, ERROR_WRITE_PROTECTED);
 		return nullptr;
 	}
-	if (!SetNewFilePermissions(fd, exists, old_status))
+	// Locked at once, so that another save of the same file never takes it
+	// for a leftover; the lock lives on a second descriptor that stays open
+	// until the file has its final name.
+	int lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+	bool ready = lock_fd >= 0 && flock(lock_fd, LOCK_EX) == 0;
+	if (!ready)
 	{
+		SetIoErrFromErrno(errno, ERROR_WRITE_PROTECTED);
+	}
+	if (!ready || !SetNewFilePermissions(fd, exists, old_status))
+	{
+		if (lock_fd >= 0)
+		{
+			close(lock_fd);
+		}
 		close(fd);
 		unlink(temp_path.c_str());
 		return nullptr;
@@ -183,6 +267,7 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name)
 	BPTR file = AllocateDosHandle(DHK_FILE, fd);
 	if (!file)
 	{
+		close(lock_fd);
 		close(fd);
 		unlink(temp_path.c_str());
 		return nullptr;
@@ -191,11 +276,13 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name)
 	if (!replacement_p)
 	{
 		FreeDosHandle(file);
+		close(lock_fd);
 		unlink(temp_path.c_str());
 		SetIoErr(ERROR_NO_FREE_STORE);
 		return nullptr;
 	}
 	replacement_p->fr_file = file;
+	replacement_p->fr_lock_fd = lock_fd;
 	replacement_p->fr_temp_path = std::move(temp_path);
 	replacement_p->fr_target_path = std::move(target);
 	return replacement_p;
@@ -243,6 +330,7 @@ BOOL CommitFileReplacement(struct FileReplacement *replacement_p)
 	{
 		unlink(replacement_p->fr_temp_path.c_str());
 	}
+	close(replacement_p->fr_lock_fd);
 	delete replacement_p;
 	return result;
 }
@@ -256,6 +344,7 @@ void AbortFileReplacement(struct FileReplacement *replacement_p)
 	int32 error = IoErr();
 	FClose(replacement_p->fr_file);
 	unlink(replacement_p->fr_temp_path.c_str());
+	close(replacement_p->fr_lock_fd);
 	// Keep the error that made the caller give up.
 	SetIoErr(error);
 	delete replacement_p;

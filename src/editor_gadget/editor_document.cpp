@@ -37,6 +37,13 @@ char *ExportWholeText(Object *object_p)
 	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportText));
 }
 
+void ShowLoadError(const char *filename_s)
+{
+	char *text_s = ConcatenateStrings("Failed to load input file: ", filename_s);
+	ShowError("Load Error", text_s ? text_s : filename_s, "_Ok");
+	FreeCopiedString(text_s);
+}
+
 void ShowSaveError(const char *filename_s)
 {
 	char *text_s = ConcatenateStrings("Failed to save file: ", filename_s);
@@ -103,7 +110,11 @@ IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *m
 	}
 	else
 	{
+		/* A file that cannot be opened, is too big or holds a zero byte
+		 * leaves the editor as it was; the user must know the Open did
+		 * nothing. */
 		DB_LOG("Failed to load \"%s\"\n", filename_s);
+		ShowLoadError(filename_s);
 	}
 	FreeCopiedString(filename_s);
 	return 0;

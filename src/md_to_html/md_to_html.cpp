@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include <md4c-html.h>
-
+#include <md4c.h>
 
 namespace {
 
@@ -15,6 +15,192 @@ const char S_HTML_FOOTER_S[] = "</body>\n</html>\n";
 
 const size_t S_OUTPUT_BASE_LIMIT = static_cast<size_t>(64) << 20;
 const size_t S_OUTPUT_LIMIT_PER_INPUT_BYTE = 256;
+
+/* ---- Stopping a blow-up before it is rendered ---------------------------
+ * md4c's HTML outgrows its text by more than a small constant factor in two
+ * ways only: a table pads every body row to the header's column count (so
+ * the HTML grows with columns times rows), and a link reference definition
+ * is copied into every use of it (uses times definition). A few hundred
+ * kilobytes of either ask for hundreds of gigabytes. The output callback
+ * cannot stop md4c: past the limit it would drop the chunks, but md4c would
+ * go on rendering them for hours. So a text that could grow that way is
+ * first parsed alone, adding up what the HTML must at least hold, and the
+ * parse stops as soon as that passes the limit. */
+
+/* The most HTML one table cell can add besides its own text:
+ * "<td align=\"center\"></td>\n" is 25 bytes. */
+const size_t S_MOST_CELL_BYTES = 32;
+/* The most one byte of a link's address or title can become
+ * ("&quot;"). */
+const size_t S_MOST_ESCAPE_FACTOR = 6;
+
+size_t SaturatingMultiply(size_t a, size_t b)
+{
+	size_t product;
+	return __builtin_mul_overflow(a, b, &product) ? SIZE_MAX : product;
+}
+
+size_t SaturatingAdd(size_t a, size_t b)
+{
+	size_t sum;
+	return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
+}
+
+/* One pass over the text: could its tables or reference links make more
+ * than `budget` bytes of HTML? Counts lines, the most '|' on one line (a
+ * table has at most one column more than that), ']' (every use of a
+ * reference has one) and "]:" (every definition has one). */
+bool MayGrowPastBudget(const char *in_s, size_t in_length, uint16 parser_flags, size_t budget)
+{
+	size_t lines = 1;
+	size_t bars = 0;
+	size_t most_bars = 0;
+	size_t brackets = 0;
+	size_t definitions = 0;
+	for (size_t i = 0; i < in_length; ++i)
+	{
+		switch (in_s[i])
+		{
+		case '\n':
+		case '\r':
+			++lines;
+			most_bars = bars > most_bars ? bars : most_bars;
+			bars = 0;
+			break;
+		case '|':
+			++bars;
+			break;
+		case ']':
+			++brackets;
+			definitions += (in_s[i + 1] == ':');
+			break;
+		default:
+			break;
+		}
+	}
+	most_bars = bars > most_bars ? bars : most_bars;
+
+	size_t table_bytes = 0;
+	if (parser_flags & MD_FLAG_TABLES)
+	{
+		table_bytes = SaturatingMultiply(SaturatingMultiply(most_bars + 1, lines), S_MOST_CELL_BYTES);
+	}
+	size_t reference_bytes = 0;
+	if (definitions > 0)
+	{
+		reference_bytes = SaturatingMultiply(SaturatingMultiply(brackets, in_length), S_MOST_ESCAPE_FACTOR);
+	}
+	return SaturatingAdd(table_bytes, reference_bytes) > budget;
+}
+
+struct GrowthEstimate
+{
+	size_t ge_bytes;   /* what the HTML will at least hold so far */
+	size_t ge_limit;
+};
+
+int AddToEstimate(GrowthEstimate *estimate_p, size_t bytes)
+{
+	estimate_p->ge_bytes = SaturatingAdd(estimate_p->ge_bytes, bytes);
+	/* Non-zero stops md4c's parse at once. */
+	return estimate_p->ge_bytes > estimate_p->ge_limit ? 1 : 0;
+}
+
+/* The bytes an address or title takes once written into the HTML: md4c
+ * percent-encodes or escapes some of its characters. */
+size_t AttributeBytes(const MD_ATTRIBUTE &attribute)
+{
+	size_t bytes = attribute.size;
+	for (MD_SIZE i = 0; i < attribute.size; ++i)
+	{
+		const char c = attribute.text[i];
+		if (c == '"' || c == '&' || c == '<' || c == '>' || c == ' ' || c == '%' || static_cast<unsigned char>(c) >= 0x80)
+		{
+			bytes += 2;
+		}
+	}
+	return bytes;
+}
+
+/* Once past the limit every callback asks md4c to stop: md4c 0.4.8 does
+ * not always pass a stop on to the end of the parse (a table's does not
+ * reach md_parse's result), so the estimate itself is what tells. */
+int StopWhenOver(void *data_p)
+{
+	const GrowthEstimate *estimate_p = static_cast<const GrowthEstimate *>(data_p);
+	return estimate_p->ge_bytes > estimate_p->ge_limit ? 1 : 0;
+}
+
+int EstimateEnterBlock(MD_BLOCKTYPE type, void *detail_p, void *data_p)
+{
+	if (StopWhenOver(data_p))
+	{
+		return 1;
+	}
+	if (type == MD_BLOCK_TABLE && detail_p)
+	{
+		const MD_BLOCK_TABLE_DETAIL *table_p = static_cast<const MD_BLOCK_TABLE_DETAIL *>(detail_p);
+		/* Every cell, padded or not, is at least "<td></td>". */
+		const size_t rows = static_cast<size_t>(table_p->head_row_count) + table_p->body_row_count;
+		return AddToEstimate(static_cast<GrowthEstimate *>(data_p), SaturatingMultiply(SaturatingMultiply(table_p->col_count, rows), 9));
+	}
+	return 0;
+}
+
+int EstimateLeaveBlock(MD_BLOCKTYPE, void *, void *data_p)
+{
+	return StopWhenOver(data_p);
+}
+
+int EstimateEnterSpan(MD_SPANTYPE type, void *detail_p, void *data_p)
+{
+	GrowthEstimate *estimate_p = static_cast<GrowthEstimate *>(data_p);
+	if (StopWhenOver(data_p))
+	{
+		return 1;
+	}
+	if (type == MD_SPAN_A && detail_p)
+	{
+		const MD_SPAN_A_DETAIL *link_p = static_cast<const MD_SPAN_A_DETAIL *>(detail_p);
+		return AddToEstimate(estimate_p, SaturatingAdd(AttributeBytes(link_p->href), AttributeBytes(link_p->title)));
+	}
+	if (type == MD_SPAN_IMG && detail_p)
+	{
+		const MD_SPAN_IMG_DETAIL *image_p = static_cast<const MD_SPAN_IMG_DETAIL *>(detail_p);
+		return AddToEstimate(estimate_p, SaturatingAdd(AttributeBytes(image_p->src), AttributeBytes(image_p->title)));
+	}
+	return 0;
+}
+
+int EstimateLeaveSpan(MD_SPANTYPE, void *, void *data_p)
+{
+	return StopWhenOver(data_p);
+}
+
+int EstimateText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE size, void *data_p)
+{
+	return AddToEstimate(static_cast<GrowthEstimate *>(data_p), size);
+}
+
+/* TRUE when the HTML of the text would certainly pass `limit`. */
+bool OutgrowsLimit(const char *in_s, size_t in_length, uint16 parser_flags, size_t limit)
+{
+	if (!MayGrowPastBudget(in_s, in_length, parser_flags, limit))
+	{
+		return false;
+	}
+	MD_PARSER parser = {};
+	parser.abi_version = 0;
+	parser.flags = parser_flags;
+	parser.enter_block = EstimateEnterBlock;
+	parser.leave_block = EstimateLeaveBlock;
+	parser.enter_span = EstimateEnterSpan;
+	parser.leave_span = EstimateLeaveSpan;
+	parser.text = EstimateText;
+	GrowthEstimate estimate = {0, limit};
+	(void) md_parse(in_s, static_cast<MD_SIZE>(in_length), &parser, &estimate);
+	return estimate.ge_bytes > limit;
+}
 
 } // namespace
 
@@ -100,6 +286,11 @@ BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags
 	 * for md4c's size type would be cut short silently. */
 	const size_t in_length = std::strlen(in_s);
 	if (in_length > UINT_MAX)
+	{
+		return FALSE;
+	}
+
+	if (OutgrowsLimit(in_s, in_length, parser_flags, limit))
 	{
 		return FALSE;
 	}

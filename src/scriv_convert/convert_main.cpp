@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +46,7 @@ char *ReadWholeFile(const char *filename_s, BOOL *has_nul_p)
 		text_s = static_cast<char *>(AllocVecTagList64(static_cast<size_t>(size) + 1, nullptr));
 		if (text_s)
 		{
-			if (size > 0 && FRead(handle_p, text_s, static_cast<uint32>(size), 1) != 1)
+			if (size > 0 && FRead(handle_p, text_s, static_cast<size_t>(size), 1) != 1)
 			{
 				FreeVec(text_s);
 				text_s = nullptr;
@@ -72,6 +73,15 @@ char *ReadStandardInput(BOOL *has_nul_p)
 	*has_nul_p = FALSE;
 	size_t capacity = 1 << 16;
 	size_t length = 0;
+	// Input redirected from a file tells its size: one block of that size
+	// (and a byte to spare, so that the end is seen without growing) is read
+	// into directly instead of being gathered by doubling and copying.
+	struct stat input_stat;
+	if (fstat(STDIN_FILENO, &input_stat) == 0 && S_ISREG(input_stat.st_mode) && input_stat.st_size > 0
+		&& static_cast<uint64>(input_stat.st_size) < SIZE_MAX / 2 - capacity)
+	{
+		capacity += static_cast<size_t>(input_stat.st_size);
+	}
 	char *text_s = static_cast<char *>(AllocVecTagList64(capacity, nullptr));
 	while (text_s)
 	{

@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Prints bench/run's table of medians and ratios from its results folder."""
+import json
+import os
+import statistics
+import sys
+
+results = sys.argv[1]
+
+
+def load(name):
+    path = os.path.join(results, name)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def hyperfine_medians(name):
+    data = load('hyperfine-%s.json' % name)
+    return {r['command']: r['median'] for r in data['results']}
+
+
+def hyperfine_cpu(name):
+    """Mean user plus system time: what the process itself spent, which a
+    busy machine colours less than the wall clock."""
+    data = load('hyperfine-%s.json' % name)
+    return {r['command']: r['user'] + r['system'] for r in data['results']}
+
+
+UNITS = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}
+
+
+def gbench_medians(name):
+    """Median real time in seconds of every benchmark in a JSON file."""
+    data = load(name)
+    medians = {}
+    if not data:
+        return medians
+    plain = {}
+    for b in data['benchmarks']:
+        seconds = b['real_time'] * UNITS[b['time_unit']]
+        if b.get('aggregate_name') == 'median':
+            medians[b['run_name']] = seconds
+        elif b.get('run_type') == 'iteration':
+            plain.setdefault(b['run_name'], []).append(seconds)
+    for run, values in plain.items():
+        medians.setdefault(run, statistics.median(values))
+    return medians
+
+
+def lines_of(name):
+    path = os.path.join(results, name)
+    with open(path) as f:
+        return [float(x) for x in f.read().split()]
+
+
+def ms(seconds):
+    return '%.1f ms' % (seconds * 1e3) if seconds >= 1e-3 else '%.0f us' % (seconds * 1e6)
+
+
+rows = []
+failures = 0
+
+
+def row(what, measured, ratio_text, value, goal, ok):
+    global failures
+    verdict = '' if ok is None else ('yes' if ok else 'NO')
+    if ok is False:
+        failures += 1
+    rows.append((what, measured, ratio_text, ('%.2f' % value) if value is not None else '', goal, verdict))
+
+
+# Whole-process conversion.
+sizes = ['mixed-100k', 'mixed-1m', 'mixed-10m', 'short-10m']
+hf = {name: hyperfine_medians(name) for name in sizes}
+for name in sizes:
+    h = hf[name]
+    measured = 'scrivlet-convert %s, md4c floor %s, cmark-gfm %s' % (
+        ms(h['scrivlet-convert']), ms(h['md4c-floor']), ms(h['cmark-gfm']))
+    ten = name.endswith('10m')
+    row('%s: scrivlet-convert / md4c floor' % name, measured, 'ratio',
+        h['scrivlet-convert'] / h['md4c-floor'], '<= 1.2' if name == 'mixed-10m' else '',
+        h['scrivlet-convert'] / h['md4c-floor'] <= 1.2 if name == 'mixed-10m' else None)
+    row('%s: cmark-gfm / scrivlet-convert' % name, '', 'times faster',
+        h['cmark-gfm'] / h['scrivlet-convert'], '>= 4' if name == 'mixed-10m' else '',
+        h['cmark-gfm'] / h['scrivlet-convert'] >= 4 if name == 'mixed-10m' else None)
+for name in ('mixed-10m', 'short-10m'):
+    c = hyperfine_cpu(name)
+    measured = 'CPU: scrivlet-convert %s, md4c floor %s, cmark-gfm %s' % (
+        ms(c['scrivlet-convert']), ms(c['md4c-floor']), ms(c['cmark-gfm']))
+    row('%s CPU time: scrivlet-convert / md4c floor' % name, measured, 'ratio',
+        c['scrivlet-convert'] / c['md4c-floor'], '', None)
+    row('%s CPU time: cmark-gfm / scrivlet-convert' % name, '', 'times faster',
+        c['cmark-gfm'] / c['scrivlet-convert'], '', None)
+for small, large in (('mixed-100k', 'mixed-1m'), ('mixed-1m', 'mixed-10m')):
+    r = hf[large]['scrivlet-convert'] / hf[small]['scrivlet-convert']
+    row('scrivlet-convert, 10x text: %s -> %s' % (small, large), '', 'time ratio', r, '<= 12', r <= 12)
+
+rss_kb = statistics.median(lines_of('convert-rss-kb.txt'))
+out_bytes = lines_of('convert-output-bytes.txt')[0]
+r = rss_kb * 1024 / out_bytes
+row('scrivlet-convert peak memory, mixed-10m', 'max RSS %.1f MB, output %.1f MB' % (rss_kb / 1024, out_bytes / 2**20),
+    'RSS / output', r, '<= 4', r <= 4)
+
+# In-process conversion.
+conv = gbench_medians('bench_convert.json')
+for kind, label in ((0, 'mixed'), (1, 'short lines')):
+    for size, size_label in ((100000, '100 KB'), (1000000, '1 MB'), (10000000, '10 MB')):
+        key = 'kind:%d/bytes:%d' % (kind, size)
+        a = conv.get('BM_ConvertText/' + key)
+        b = conv.get('BM_MdHtmlAlone/' + key)
+        if a and b:
+            row('ConvertText / md_html alone, %s %s' % (label, size_label), '%s vs %s' % (ms(a), ms(b)), 'ratio', a / b, '', None)
+
+# The text widget and the editor.
+te = gbench_medians('bench_texteditor.json')
+ed = gbench_medians('bench_editor.json')
+if te:
+    load_e = te['BM_EditorLoad/iterations:1/repeats:5']
+    bare_u = te['BM_BareFromUtf8AndSetPlainText/iterations:1/repeats:5']
+    bare_q = te['BM_BareSetPlainText/iterations:1/repeats:5']
+    row('editor load 10 MB / bare setPlainText (from UTF-8)', '%s vs %s' % (ms(load_e), ms(bare_u)), 'ratio',
+        load_e / bare_u, '<= 1.25', load_e / bare_u <= 1.25)
+    row('editor load 10 MB / bare setPlainText (QString ready)', '%s vs %s' % (ms(load_e), ms(bare_q)), 'ratio',
+        load_e / bare_q, '', None)
+    s_e = te['BM_EditorSearchMissing/repeats:5']
+    s_b = te['BM_BareFindMissing/repeats:5']
+    row('failing search 10 MB / QTextDocument::find', '%s vs %s' % (ms(s_e), ms(s_b)), 'ratio',
+        s_e / s_b, '<= 1.25', s_e / s_b <= 1.25)
+    x_e = te['BM_EditorExport/repeats:5']
+    x_b = te['BM_BareToPlainText/repeats:5']
+    row('export 10 MB / toPlainText().toUtf8()', '%s vs %s' % (ms(x_e), ms(x_b)), 'ratio', x_e / x_b, '', None)
+if ed:
+    k = ed.get('BM_KeystrokeAtEndOfTenMegabytes_Editor/real_time')
+    kb = ed.get('BM_KeystrokeAtEndOfTenMegabytes_BareWidget/real_time')
+    if k:
+        row('keystroke at end of 10 MB, information strip attached', '%s (bare widget %s)' % (ms(k), ms(kb)), 'time',
+            k * 1e3, '< 5 ms', k < 5e-3)
+    for name, label in (('BoldOnOneMegabyte', 'Bold on a 1 MB selection'),
+                        ('CursorMovesInTenMegabytes', 'cursor down+up in 10 MB'),
+                        ('TypingInTenMegabytes', 'type+backspace in middle of 10 MB')):
+        a = ed.get('BM_%s_Editor/real_time' % name)
+        b = ed.get('BM_%s_BareWidget/real_time' % name)
+        if a and b:
+            row('%s: editor / bare widget' % label, '%s vs %s' % (ms(a), ms(b)), 'ratio', a / b,
+                '<= 1.25' if name == 'BoldOnOneMegabyte' else '', (a / b <= 1.25) if name == 'BoldOnOneMegabyte' else None)
+
+e_kb = statistics.median(lines_of('editor-rss-kb.txt'))
+b_kb = statistics.median(lines_of('bare-rss-kb.txt'))
+row('peak memory with 10 MB open: editor / bare widget', '%.0f MB vs %.0f MB' % (e_kb / 1024, b_kb / 1024), 'ratio',
+    e_kb / b_kb, '<= 1.3', e_kb / b_kb <= 1.3)
+
+tb = gbench_medians('bench_table.json')
+for name, seconds in sorted(tb.items()):
+    row('table dialog insert %s' % name.replace('BM_InsertTable/', ''), ms(seconds), '', None, '', None)
+
+print('| measurement | medians | ratio of | value | goal | met |')
+print('|---|---|---|---|---|---|')
+for r in rows:
+    print('| %s |' % ' | '.join(r))
+print()
+print('%d figure(s) short of the goal' % failures)

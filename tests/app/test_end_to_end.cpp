@@ -1,0 +1,217 @@
+// The real program on a virtual X display, driven by real X input: type a
+// line, mark it, make it bold, save it through the file dialog, convert it,
+// and find the Markdown file, the HTML file and the browser hand-over.
+#include "scratch_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+bool HaveProgram(const char *name_s)
+{
+	std::string command = std::string("command -v ") + name_s + " >/dev/null 2>&1";
+	return std::system(command.c_str()) == 0;
+}
+
+// Starts a program with extra environment entries; its output goes to `log`.
+pid_t Spawn(const std::vector<std::string> &words, const std::vector<std::pair<std::string, std::string>> &env,
+	const std::string &log)
+{
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		for (const auto &entry : env)
+		{
+			setenv(entry.first.c_str(), entry.second.c_str(), 1);
+		}
+		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+		if (fd >= 0)
+		{
+			dup2(fd, 1);
+			dup2(fd, 2);
+		}
+		std::vector<std::string> copies = words;
+		std::vector<char *> argv;
+		for (std::string &word : copies)
+		{
+			argv.push_back(word.data());
+		}
+		argv.push_back(nullptr);
+		execvp(argv[0], argv.data());
+		_exit(127);
+	}
+	return pid;
+}
+
+// Runs a shell command on the display and returns its output (trimmed).
+std::string Shell(const std::string &display, const std::string &command)
+{
+	std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+	FILE *pipe_p = popen(full.c_str(), "r");
+	if (!pipe_p)
+	{
+		return "";
+	}
+	std::string out;
+	char buffer[256];
+	while (fgets(buffer, sizeof buffer, pipe_p))
+	{
+		out += buffer;
+	}
+	pclose(pipe_p);
+	while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+	{
+		out.pop_back();
+	}
+	return out;
+}
+
+template <typename F>
+bool WaitFor(F condition, int seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		if (condition())
+		{
+			return true;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return condition();
+}
+
+int WaitForExit(pid_t pid, int seconds)
+{
+	int result = -1;
+	WaitFor([&]() {
+		int status = 0;
+		if (waitpid(pid, &status, WNOHANG) == pid)
+		{
+			result = WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+			return true;
+		}
+		return false;
+	}, seconds);
+	if (result == -1)
+	{
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	return result;
+}
+
+// The first window whose name matches `pattern`, or "".
+std::string FindWindow(const std::string &display, const std::string &pattern)
+{
+	std::string ids = Shell(display, "xdotool search --onlyvisible --name '" + pattern + "'");
+	return ids.substr(0, ids.find('\n'));
+}
+
+TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
+{
+	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
+	{
+		GTEST_SKIP() << "Xvfb and xdotool are needed for the end-to-end test";
+	}
+	ScratchDirectory scratch;
+	const std::string log = scratch / "log.txt";
+
+	// A virtual display of its own: Xvfb picks a free number and tells it.
+	int display_pipe[2];
+	ASSERT_EQ(pipe(display_pipe), 0);
+	pid_t xvfb = fork();
+	if (xvfb == 0)
+	{
+		close(display_pipe[0]);
+		int null_fd = open("/dev/null", O_WRONLY);
+		dup2(null_fd, 1);
+		dup2(null_fd, 2);
+		std::string fd = std::to_string(display_pipe[1]);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp", nullptr);
+		_exit(127);
+	}
+	close(display_pipe[1]);
+	std::string number;
+	char c;
+	while (read(display_pipe[0], &c, 1) == 1 && c != '\n')
+	{
+		number += c;
+	}
+	close(display_pipe[0]);
+	ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+	const std::string display = ":" + number;
+
+	// The browser hand-over goes to a stand-in that records its argument.
+	const std::string bin = scratch / "bin";
+	mkdir(bin.c_str(), 0755);
+	const std::string recorded = scratch / "opened.txt";
+	WriteWholeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + recorded + "'\n");
+	chmod((bin + "/xdg-open").c_str(), 0755);
+	const char *path_s = std::getenv("PATH");
+
+	const std::string md = scratch / "note.md";
+	pid_t app = Spawn({SCRIVLET_BINARY}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
+		{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}},
+		log);
+	ASSERT_GT(app, 0);
+
+	std::string window;
+	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet$")).empty(); }, 60))
+		<< ReadWholeFile(log);
+	Shell(display, "xdotool windowfocus --sync " + window);
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	// A click into the middle of the window, where the editor is, puts the
+	// keyboard there.
+	std::string geometry = Shell(display, "xdotool getwindowgeometry --shell " + window);
+	int width = 800, height = 600;
+	std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
+	std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
+	Shell(display, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+		std::to_string(height / 2) + " click 1");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+	Shell(display, "xdotool type --delay 30 'hello world'");
+	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b");
+	Shell(display, "xdotool key ctrl+s");
+
+	// The save requester: a real file dialog; type the path and Return.
+	std::string dialog;
+	EXPECT_TRUE(WaitFor([&]() { return !(dialog = FindWindow(display, "Save Markdown file")).empty(); }, 30));
+	if (!dialog.empty())
+	{
+		Shell(display, "xdotool windowfocus --sync " + dialog);
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		Shell(display, "xdotool type --delay 20 '" + md + "'");
+		Shell(display, "xdotool key Return");
+	}
+	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "**hello world**"; }, 30)) << ReadWholeFile(md);
+
+	Shell(display, "xdotool windowfocus --sync " + window);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	Shell(display, "xdotool key ctrl+r");
+	EXPECT_TRUE(WaitFor([&]() { return !ReadWholeFile(recorded).empty(); }, 30));
+	EXPECT_EQ(ReadWholeFile(recorded), "file://" + md + ".html");
+	std::string html = ReadWholeFile(md + ".html");
+	EXPECT_NE(html.find("<strong>hello world</strong>"), std::string::npos) << html;
+
+	kill(app, SIGTERM);
+	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log);
+	kill(xvfb, SIGTERM);
+	WaitForExit(xvfb, 10);
+}
+
+} // namespace

@@ -1,0 +1,474 @@
+// Start-up: arguments, settings file, start-up file, libraries that fail,
+// the window's place kept between runs, and the real program ending on a
+// termination signal.
+#include "app_support.h"
+
+#include "scriv.h"
+#include "settings_gadget.h"
+
+#include "platform/libraries.h"
+
+#include "requester_recorder.h"
+#include "scratch_files.h"
+
+#include <QSettings>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace app_test
+{
+namespace
+{
+
+ScratchDirectory &ConfigHome()
+{
+	static ScratchDirectory directory;
+	return directory;
+}
+
+class StartupEnvironment : public ::testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		// Window places go to a scratch place, never to the user's.
+		setenv("XDG_CONFIG_HOME", ConfigHome().Path().c_str(), 1);
+		// Kept open for the whole program, so that the toolkit and its
+		// requesters (which the recorder replaces) stay up between runs.
+		se_muimaster_p = OpenLibrary("muimaster.library", 19);
+		ASSERT_NE(se_muimaster_p, nullptr);
+	}
+	void TearDown() override
+	{
+		CloseLibrary(se_muimaster_p);
+	}
+
+private:
+	struct Library *se_muimaster_p = nullptr;
+};
+
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
+
+// What a run looked like from inside its event loop.
+struct RunView
+{
+	bool rv_loop_ran = false;
+	std::string rv_text;
+	std::string rv_title;
+	std::string rv_filename;
+	uint32 rv_dialect = 99;
+	uint32 rv_tables = 99;
+	size_t rv_messages_before_loop = 0;
+};
+
+class StartupTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		recorder = std::make_unique<RequesterRecorder>();
+	}
+	void TearDown() override
+	{
+		recorder.reset();
+	}
+
+	// Runs the program's entry with `words` (the program name first added);
+	// once the loop runs, `inside` looks around, then a break ends the run.
+	int Run(std::vector<std::string> words, const std::function<void()> &inside = nullptr)
+	{
+		words.insert(words.begin(), "scrivlet");
+		std::vector<char *> argv;
+		for (std::string &word : words)
+		{
+			argv.push_back(word.data());
+		}
+		argv.push_back(nullptr);
+		view = RunView();
+		RequesterRecorder *recorder_p = recorder.get();
+		RunView *view_p = &view;
+		LoopScript script([recorder_p, view_p, inside]() {
+			view_p->rv_loop_ran = true;
+			view_p->rv_messages_before_loop = recorder_p->messages.size();
+			view_p->rv_text = EditorText();
+			view_p->rv_title = MainWindowTitle();
+			view_p->rv_filename = ActiveFilename();
+			IPTR prefs = 0;
+			GetAttr(MSA_Prefs, s_settings_p, &prefs);
+			if (prefs)
+			{
+				view_p->rv_dialect = reinterpret_cast<MDPrefs *>(prefs)->mdp_dialect;
+				view_p->rv_tables = reinterpret_cast<MDPrefs *>(prefs)->mdp_tables;
+			}
+			if (inside)
+			{
+				inside();
+			}
+			Signal(SIGBREAKF_CTRL_C);
+		});
+		int code = ScrivMain(static_cast<int>(words.size()), argv.data());
+		EXPECT_FALSE(script.ls_watchdog_fired);
+		// Everything of the run is gone again.
+		EXPECT_EQ(s_window_p, nullptr);
+		EXPECT_EQ(s_editor_p, nullptr);
+		EXPECT_EQ(s_settings_p, nullptr);
+		return code;
+	}
+
+	std::unique_ptr<RequesterRecorder> recorder;
+	RunView view;
+	ScratchDirectory scratch;
+};
+
+TEST_F(StartupTest, NoArgumentsStartsEmptyWithDefaults)
+{
+	EXPECT_EQ(Run({}), 0);
+	EXPECT_TRUE(view.rv_loop_ran);
+	EXPECT_EQ(view.rv_text, "");
+	EXPECT_EQ(view.rv_title, "Scrivlet");
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
+	EXPECT_TRUE(recorder->messages.empty());
+}
+
+TEST_F(StartupTest, FileGivenByPositionOrByKeywordIsLoaded)
+{
+	std::string md = scratch / "start.md";
+	WriteWholeFile(md, "# Start\n");
+	const std::vector<std::vector<std::string>> command_lines = {{md}, {"FILE=" + md}, {"FILE", md}, {"file=" + md}};
+	for (const auto &words : command_lines)
+	{
+		SCOPED_TRACE(words[0]);
+		EXPECT_EQ(Run(words), 0);
+		EXPECT_TRUE(view.rv_loop_ran);
+		EXPECT_EQ(view.rv_text, "# Start\n");
+		EXPECT_EQ(view.rv_filename, md);
+		EXPECT_NE(view.rv_title.find("start.md"), std::string::npos) << view.rv_title;
+		EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
+	}
+	EXPECT_TRUE(recorder->messages.empty());
+}
+
+TEST_F(StartupTest, SettingsFileIsAdoptedBySettingsPanel)
+{
+	std::string settings = scratch / "github.settings";
+	WriteWholeFile(settings, "{\"prefs\": {\"dialect\": \"github\", \"tables\": true}}");
+	std::string md = scratch / "doc.md";
+	WriteWholeFile(md, "text");
+	EXPECT_EQ(Run({"SETTINGS", settings, md}), 0);
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_GITHUB));
+	EXPECT_EQ(view.rv_tables, 1u);
+	EXPECT_EQ(view.rv_text, "text");
+	EXPECT_TRUE(recorder->messages.empty());
+	// The keyword joined to its value works alike.
+	EXPECT_EQ(Run({"SETTINGS=" + settings}), 0);
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_GITHUB));
+}
+
+TEST_F(StartupTest, MissingSettingsFileShowsTwoRequestersThenRunsWithDefaults)
+{
+	std::string settings = scratch / "missing.settings";
+	EXPECT_EQ(Run({"SETTINGS", settings}), 0);
+	EXPECT_TRUE(view.rv_loop_ran);
+	ASSERT_EQ(recorder->messages.size(), 2u);
+	EXPECT_EQ(view.rv_messages_before_loop, 2u);
+	EXPECT_EQ(recorder->messages[0].title, "Error loading settings");
+	EXPECT_EQ(recorder->messages[1].title, "Load Error");
+	EXPECT_EQ(recorder->messages[1].body, "Failed to load settings file: " + settings);
+	EXPECT_EQ(recorder->messages[1].buttons, "_Ok");
+	// No window is open yet to be their parent.
+	EXPECT_FALSE(recorder->messages[0].had_parent);
+	EXPECT_FALSE(recorder->messages[1].had_parent);
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
+	EXPECT_EQ(view.rv_tables, 0u);
+}
+
+TEST_F(StartupTest, SettingsFileWithoutPrefsShowsParseErrorThenLoadError)
+{
+	std::string settings = scratch / "other.settings";
+	WriteWholeFile(settings, "{\"something\": {\"dialect\": \"github\"}}");
+	EXPECT_EQ(Run({"SETTINGS", settings}), 0);
+	EXPECT_TRUE(view.rv_loop_ran);
+	ASSERT_EQ(recorder->messages.size(), 2u);
+	EXPECT_EQ(recorder->messages[0].title, "Error parsing settings");
+	EXPECT_EQ(recorder->messages[1].title, "Load Error");
+	EXPECT_EQ(recorder->messages[1].body, "Failed to load settings file: " + settings);
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
+}
+
+TEST_F(StartupTest, MissingStartupFileShowsLoadErrorAndAnEmptyEditor)
+{
+	std::string md = scratch / "absent.md";
+	EXPECT_EQ(Run({md}), 0);
+	EXPECT_TRUE(view.rv_loop_ran);
+	ASSERT_EQ(recorder->messages.size(), 1u);
+	EXPECT_EQ(recorder->messages[0].title, "Load Error");
+	EXPECT_EQ(recorder->messages[0].body, "Failed to load input file: " + md);
+	EXPECT_EQ(recorder->messages[0].buttons, "_Ok");
+	EXPECT_FALSE(recorder->messages[0].had_parent);
+	EXPECT_EQ(view.rv_text, "");
+	EXPECT_EQ(view.rv_title, "Scrivlet");
+	EXPECT_EQ(view.rv_filename, "");
+}
+
+TEST_F(StartupTest, CommandLineNotFittingTheTemplateIsIgnored)
+{
+	// SETTINGS without its value, and more than one file.
+	for (const std::vector<std::string> &words : {std::vector<std::string>{"SETTINGS"}, {"a.md", "b.md"}})
+	{
+		SCOPED_TRACE(words[0]);
+		EXPECT_EQ(Run(words), 0);
+		EXPECT_TRUE(view.rv_loop_ran);
+		EXPECT_EQ(view.rv_text, "");
+		EXPECT_EQ(view.rv_title, "Scrivlet");
+	}
+	EXPECT_TRUE(recorder->messages.empty());
+}
+
+TEST_F(StartupTest, TerminationSignalEndsTheInterfaceWhichReportsItRan)
+{
+	InstallBreakSignalHandlers();
+	std::string md = scratch / "kept.md";
+	WriteWholeFile(md, "unsaved soon");
+	bool loop_ran = false;
+	LoopScript script([&loop_ran]() {
+		loop_ran = true;
+		SetEditorText("changed and not saved");
+		kill(getpid(), SIGTERM);
+	});
+	EXPECT_EQ(CreateMUIInterface(nullptr, md.c_str()), TRUE);
+	EXPECT_TRUE(loop_ran);
+	EXPECT_FALSE(script.ls_watchdog_fired);
+	// No question about the unsaved change, and everything is disposed of.
+	EXPECT_TRUE(recorder->messages.empty());
+	EXPECT_EQ(s_window_p, nullptr);
+	EXPECT_EQ(s_editor_p, nullptr);
+	EXPECT_EQ(s_settings_p, nullptr);
+	EXPECT_EQ(GetMarkdownFilePattern(), nullptr);
+	EXPECT_EQ(ReadWholeFile(md), "unsaved soon");
+}
+
+// ---- Libraries --------------------------------------------------------------------
+
+uint32 OpenCount(const char *name_s)
+{
+	struct Library *library_p = OpenLibrary(name_s, 0);
+	uint32 count = library_p ? library_p->lib_OpenCnt - 1 : 0;
+	CloseLibrary(library_p);
+	return count;
+}
+
+struct RefusalCase
+{
+	const char *rc_name_s;
+	const char *rc_output_s;
+};
+
+TEST_F(StartupTest, ServiceThatCannotStartEndsStartupQuietly)
+{
+	const RefusalCase cases[] = {
+		{"intuition.library", "Failed to open library \"intuition.library\" version 53\nFailed to open libs\n"},
+		{"asl.library", "Failed to open library \"asl.library\" version 53\nFailed to open libs\n"},
+		{"muimaster.library", "Failed to open library \"muimaster.library\" version 19\nFailed to open libs\n"},
+		// The bitmap image class has no failure line of its own.
+		{"images/bitmap.image", "Failed to open libs\n"},
+		{"icon.library", "Failed to open library \"icon.library\" version 53\nFailed to open libs\n"},
+	};
+	const char *const names[] = {"intuition.library", "graphics.library", "utility.library", "dos.library", "asl.library",
+		"muimaster.library", "jansson.library", "requester.class", "icon.library"};
+	std::vector<uint32> counts_before;
+	for (const char *name_s : names)
+	{
+		counts_before.push_back(OpenCount(name_s));
+	}
+	for (const RefusalCase &c : cases)
+	{
+		SCOPED_TRACE(c.rc_name_s);
+		SetOpenRefused(c.rc_name_s, TRUE);
+		testing::internal::CaptureStdout();
+		int code = Run({});
+		std::string output = testing::internal::GetCapturedStdout();
+		SetOpenRefused(c.rc_name_s, FALSE);
+		EXPECT_EQ(code, 0);
+		EXPECT_EQ(output, c.rc_output_s);
+		EXPECT_FALSE(view.rv_loop_ran);
+		// What was opened before the failure is closed again.
+		for (size_t i = 0; i < std::size(names); ++i)
+		{
+			EXPECT_EQ(OpenCount(names[i]), counts_before[i]) << names[i];
+		}
+	}
+	// No requester: the requester service may be the one missing.
+	EXPECT_TRUE(recorder->messages.empty());
+}
+
+TEST_F(StartupTest, VersionAndUsage)
+{
+	const std::pair<const char *, const char *> cases[] = {
+		{"--version", "Scrivlet 1.1\n"},
+		{"--help", "SETTINGS/K,FILE\n"},
+		{"?", "SETTINGS/K,FILE\n"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.first);
+		testing::internal::CaptureStdout();
+		int code = Run({c.first});
+		std::string output = testing::internal::GetCapturedStdout();
+		EXPECT_EQ(code, 0);
+		EXPECT_EQ(output, c.second);
+		EXPECT_FALSE(view.rv_loop_ran);
+	}
+}
+
+// ---- The window's place between runs ------------------------------------------------
+
+TEST_F(StartupTest, MainWindowPlaceAndSizeAreKeptUnderTheBaseName)
+{
+	// Wider than the toolbar needs, so that the size is the one chosen.
+	const QRect wanted(140, 90, 1400, 780);
+	EXPECT_EQ(Run({}, [&]() {
+		QWidget *window_p = MainWindowWidget();
+		window_p->setGeometry(wanted);
+		QApplication::processEvents();
+	}), 0);
+	QSettings stored(QString::fromStdString(ConfigHome().Path() + "/Scrivlet/SCRIV.conf"), QSettings::IniFormat);
+	EXPECT_EQ(stored.value("SCRV/width").toInt(), wanted.width());
+	EXPECT_EQ(stored.value("SCRV/height").toInt(), wanted.height());
+
+	QRect seen;
+	EXPECT_EQ(Run({}, [&]() { seen = MainWindowWidget()->geometry(); }), 0);
+	EXPECT_EQ(seen.size(), wanted.size());
+	EXPECT_EQ(seen.topLeft(), wanted.topLeft());
+}
+
+// ---- The real program ----------------------------------------------------------------
+
+struct Child
+{
+	pid_t c_pid = -1;
+	int c_stdout = -1;
+	int c_stderr = -1;
+};
+
+Child Start(const std::vector<std::string> &words, const std::string &config_home)
+{
+	int out[2], err[2];
+	Child child;
+	if (pipe(out) != 0 || pipe(err) != 0)
+	{
+		return child;
+	}
+	child.c_pid = fork();
+	if (child.c_pid == 0)
+	{
+		dup2(out[1], 1);
+		dup2(err[1], 2);
+		close(out[0]);
+		close(err[0]);
+		setenv("QT_QPA_PLATFORM", "offscreen", 1);
+		setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+		std::vector<char *> argv;
+		std::string program = SCRIVLET_BINARY;
+		argv.push_back(program.data());
+		std::vector<std::string> copies = words;
+		for (std::string &word : copies)
+		{
+			argv.push_back(word.data());
+		}
+		argv.push_back(nullptr);
+		execv(program.c_str(), argv.data());
+		_exit(127);
+	}
+	close(out[1]);
+	close(err[1]);
+	child.c_stdout = out[0];
+	child.c_stderr = err[0];
+	return child;
+}
+
+// Reads from `fd` until `needle` has come or `seconds` have passed.
+bool ReadUntil(int fd, const std::string &needle, int seconds, std::string *seen_p)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		if (seen_p->find(needle) != std::string::npos)
+		{
+			return true;
+		}
+		struct pollfd p = {fd, POLLIN, 0};
+		if (poll(&p, 1, 100) > 0)
+		{
+			char buffer[4096];
+			ssize_t n = read(fd, buffer, sizeof buffer);
+			if (n <= 0)
+			{
+				return seen_p->find(needle) != std::string::npos;
+			}
+			seen_p->append(buffer, static_cast<size_t>(n));
+		}
+	}
+	return seen_p->find(needle) != std::string::npos;
+}
+
+int WaitForExit(pid_t pid, int seconds)
+{
+	for (int i = 0; i < seconds * 20; ++i)
+	{
+		int status = 0;
+		if (waitpid(pid, &status, WNOHANG) == pid)
+		{
+			return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+	return -1;
+}
+
+TEST(RealProgram, TerminationSignalEndsItWithExitCodeZero)
+{
+	ScratchDirectory config;
+	for (int signal_number : {SIGTERM, SIGINT})
+	{
+		SCOPED_TRACE(signal_number);
+		Child child = Start({}, config.Path());
+		ASSERT_GT(child.c_pid, 0);
+		std::string diagnostics;
+		// The start-up's diagnostic line says the libraries are open.
+		EXPECT_TRUE(ReadUntil(child.c_stderr, "Opened libraries", 30, &diagnostics)) << diagnostics;
+		// Give the window a moment to appear, then ask the program to end.
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		kill(child.c_pid, signal_number);
+		EXPECT_EQ(WaitForExit(child.c_pid, 30), 0);
+		close(child.c_stdout);
+		close(child.c_stderr);
+	}
+	// The window's place was saved on the way out.
+	EXPECT_TRUE(QFile::exists(QString::fromStdString(config.Path() + "/Scrivlet/SCRIV.conf")));
+}
+
+TEST(RealProgram, VersionFromTheShell)
+{
+	ScratchDirectory config;
+	Child child = Start({"--version"}, config.Path());
+	ASSERT_GT(child.c_pid, 0);
+	std::string output;
+	ReadUntil(child.c_stdout, "\n", 30, &output);
+	EXPECT_EQ(WaitForExit(child.c_pid, 30), 0);
+	EXPECT_EQ(output, "Scrivlet 1.1\n");
+	close(child.c_stdout);
+	close(child.c_stderr);
+}
+
+} // namespace
+} // namespace app_test

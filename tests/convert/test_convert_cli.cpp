@@ -1,0 +1,339 @@
+// The command-line converter run as its own process: arguments, files,
+// standard input and output, messages on standard error and the exit code.
+#include "scratch_files.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult
+{
+	int rr_exit_code = -1;
+	std::string rr_stdout;
+	std::string rr_stderr;
+};
+
+const uid_t S_UNPRIVILEGED_ID = 65534;
+
+enum InputKind
+{
+	IK_FILE = 0,
+	IK_PIPE = 1
+};
+
+// Runs the converter with `arguments` in `scratch`, standard input taken
+// from `input` (redirected from a file, or written into a pipe), its output
+// collected from files in `scratch`. With
+// `unprivileged_flag` the child first gives up root for the nobody user, so
+// that file permissions hold for it.
+RunResult RunConverter(const ScratchDirectory &scratch, const std::vector<std::string> &arguments,
+	const std::string &input = std::string(), bool unprivileged_flag = false, InputKind input_kind = IK_FILE)
+{
+	int pipe_fds[2] = {-1, -1};
+	if (input_kind == IK_PIPE && pipe(pipe_fds) != 0)
+	{
+		return RunResult();
+	}
+	const std::string in_path = scratch / ".stdin";
+	const std::string out_path = scratch / ".stdout";
+	const std::string err_path = scratch / ".stderr";
+	WriteWholeFile(in_path, input);
+	chmod(in_path.c_str(), 0644);
+
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		int in_fd = input_kind == IK_PIPE ? pipe_fds[0] : open(in_path.c_str(), O_RDONLY);
+		if (input_kind == IK_PIPE)
+		{
+			close(pipe_fds[1]);
+		}
+		int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+		int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+		if (in_fd < 0 || out_fd < 0 || err_fd < 0 || dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
+		{
+			_exit(126);
+		}
+		if (chdir(scratch.Path().c_str()) != 0)
+		{
+			_exit(126);
+		}
+		if (unprivileged_flag && getuid() == 0)
+		{
+			if (setgroups(0, nullptr) != 0 || setgid(S_UNPRIVILEGED_ID) != 0 || setuid(S_UNPRIVILEGED_ID) != 0)
+			{
+				_exit(126);
+			}
+		}
+		std::vector<char *> argv;
+		argv.push_back(const_cast<char *>(SCRIVLET_CONVERT_PATH));
+		for (const std::string &argument : arguments)
+		{
+			argv.push_back(const_cast<char *>(argument.c_str()));
+		}
+		argv.push_back(nullptr);
+		execv(SCRIVLET_CONVERT_PATH, argv.data());
+		_exit(127);
+	}
+	if (input_kind == IK_PIPE)
+	{
+		close(pipe_fds[0]);
+		// A child that ends before reading everything must fail the test,
+		// not end it.
+		std::signal(SIGPIPE, SIG_IGN);
+		// The child reads as the bytes arrive; its output goes to files,
+		// so writing all of it before waiting cannot block for ever.
+		size_t written = 0;
+		while (pid > 0 && written < input.size())
+		{
+			ssize_t got = write(pipe_fds[1], input.data() + written, input.size() - written);
+			if (got <= 0)
+			{
+				break;
+			}
+			written += static_cast<size_t>(got);
+		}
+		close(pipe_fds[1]);
+	}
+	RunResult result;
+	int status = 0;
+	if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+	{
+		result.rr_exit_code = WEXITSTATUS(status);
+	}
+	result.rr_stdout = ReadWholeFile(out_path);
+	result.rr_stderr = ReadWholeFile(err_path);
+	return result;
+}
+
+const char S_MARKDOWN_S[] = "# Title\n\nSome *emphasis* here.\n";
+const char S_TABLE_S[] = "| a | b |\n|---|---|\n| 1 | 2 |\n";
+
+bool Contains(const std::string &haystack, const std::string &needle)
+{
+	return haystack.find(needle) != std::string::npos;
+}
+
+TEST(ConvertCli, OneFileBecomesAFullDocumentBesideIt)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "note.md", S_MARKDOWN_S);
+
+	RunResult result = RunConverter(scratch, {"note.md"});
+
+	EXPECT_EQ(result.rr_exit_code, 0) << result.rr_stderr;
+	EXPECT_EQ(result.rr_stderr, "");
+	const std::string html = ReadWholeFile(scratch / "note.md.html");
+	EXPECT_EQ(html.rfind("<html>", 0), 0u) << html;
+	EXPECT_TRUE(Contains(html, "<h1>Title</h1>\n<p>Some <em>emphasis</em> here.</p>\n</body>\n</html>\n")) << html;
+	EXPECT_EQ(ReadWholeFile(scratch / "note.md"), S_MARKDOWN_S);
+}
+
+TEST(ConvertCli, SeveralFilesAreEachConverted)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "a.md", "alpha\n");
+	WriteWholeFile(scratch / "b.txt", "*beta*\n");
+	std::filesystem::create_directory(scratch / "sub");
+	WriteWholeFile(scratch / "sub/c", "gamma\n");
+
+	RunResult result = RunConverter(scratch, {"a.md", "b.txt", scratch / "sub/c"});
+
+	EXPECT_EQ(result.rr_exit_code, 0) << result.rr_stderr;
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "a.md.html"), "<p>alpha</p>"));
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "b.txt.html"), "<p><em>beta</em></p>"));
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "sub/c.html"), "<p>gamma</p>"));
+}
+
+TEST(ConvertCli, AMissingFileDoesNotStopTheOthers)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "first.md", "first\n");
+	WriteWholeFile(scratch / "last.md", "last\n");
+
+	RunResult result = RunConverter(scratch, {"first.md", "missing.md", "last.md"});
+
+	EXPECT_NE(result.rr_exit_code, 0);
+	EXPECT_TRUE(Contains(result.rr_stderr, "Failed to load input file: missing.md")) << result.rr_stderr;
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "first.md.html"), "<p>first</p>"));
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "last.md.html"), "<p>last</p>"));
+	EXPECT_FALSE(std::filesystem::exists(scratch / "missing.md.html"));
+}
+
+TEST(ConvertCli, SettingsThatFailToLoadStopWithAMessage)
+{
+	struct Case
+	{
+		const char *c_name_s;
+		const char *c_contents_s; // null: the file does not exist
+	};
+	const Case cases[] = {
+		{"absent.json", nullptr},
+		{"broken.json", "{\"prefs\": {"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.c_name_s);
+		ScratchDirectory scratch;
+		WriteWholeFile(scratch / "doc.md", "text\n");
+		if (c.c_contents_s)
+		{
+			WriteWholeFile(scratch / c.c_name_s, c.c_contents_s);
+		}
+
+		RunResult result = RunConverter(scratch, {"SETTINGS", c.c_name_s, "doc.md"});
+
+		EXPECT_NE(result.rr_exit_code, 0);
+		EXPECT_TRUE(Contains(result.rr_stderr, "Error loading settings")) << result.rr_stderr;
+		EXPECT_TRUE(Contains(result.rr_stderr, "Load Error")) << result.rr_stderr;
+		EXPECT_TRUE(Contains(result.rr_stderr, c.c_name_s)) << result.rr_stderr;
+		EXPECT_FALSE(std::filesystem::exists(scratch / "doc.md.html"));
+	}
+}
+
+TEST(ConvertCli, SettingsChoosingGitHubRenderTables)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "table.md", S_TABLE_S);
+	WriteWholeFile(scratch / "github.json", "{\"prefs\": {\"dialect\": \"github\", \"tables\": true}}\n");
+
+	RunResult plain = RunConverter(scratch, {"table.md"});
+	ASSERT_EQ(plain.rr_exit_code, 0) << plain.rr_stderr;
+	EXPECT_FALSE(Contains(ReadWholeFile(scratch / "table.md.html"), "<table>"));
+
+	RunResult result = RunConverter(scratch, {"SETTINGS", "github.json", "table.md"});
+
+	EXPECT_EQ(result.rr_exit_code, 0) << result.rr_stderr;
+	const std::string html = ReadWholeFile(scratch / "table.md.html");
+	EXPECT_TRUE(Contains(html, "<table>")) << html;
+	EXPECT_TRUE(Contains(html, "<td>1</td>")) << html;
+}
+
+TEST(ConvertCli, DashConvertsStandardInputToStandardOutput)
+{
+	ScratchDirectory scratch;
+	// Larger than any single read, so that the input is gathered in pieces.
+	std::string input;
+	for (int i = 0; i < 20000; ++i)
+	{
+		input += "line " + std::to_string(i) + "\n\n";
+	}
+	input += "*end*\n";
+
+	for (InputKind kind : {IK_FILE, IK_PIPE})
+	{
+		SCOPED_TRACE(kind == IK_PIPE ? "from a pipe" : "from a file");
+		RunResult result = RunConverter(scratch, {"-"}, input, false, kind);
+
+		EXPECT_EQ(result.rr_exit_code, 0) << result.rr_stderr;
+		EXPECT_EQ(result.rr_stdout.rfind("<html>", 0), 0u);
+		EXPECT_TRUE(Contains(result.rr_stdout, "<p>line 0</p>\n<p>line 1</p>\n"));
+		EXPECT_TRUE(Contains(result.rr_stdout, "<p>line 19999</p>\n<p><em>end</em></p>\n</body>\n</html>\n"));
+		EXPECT_FALSE(std::filesystem::exists(scratch / "-.html"));
+	}
+}
+
+TEST(ConvertCli, AnHtmlNamedFileGetsASecondSuffixAndIsNeverReplaced)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "x.html", "*kept*\n");
+
+	RunResult result = RunConverter(scratch, {"x.html"});
+
+	EXPECT_EQ(result.rr_exit_code, 0) << result.rr_stderr;
+	EXPECT_EQ(ReadWholeFile(scratch / "x.html"), "*kept*\n");
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "x.html.html"), "<p><em>kept</em></p>"));
+}
+
+TEST(ConvertCli, HelpPrintsTheTemplate)
+{
+	ScratchDirectory scratch;
+
+	RunResult result = RunConverter(scratch, {"--help"});
+
+	EXPECT_EQ(result.rr_exit_code, 0);
+	EXPECT_TRUE(Contains(result.rr_stdout, "SETTINGS/K,FILES/M")) << result.rr_stdout;
+}
+
+TEST(ConvertCli, NoFilesIsAUsageError)
+{
+	ScratchDirectory scratch;
+
+	RunResult result = RunConverter(scratch, {});
+
+	EXPECT_NE(result.rr_exit_code, 0);
+	EXPECT_TRUE(Contains(result.rr_stderr, "SETTINGS/K,FILES/M")) << result.rr_stderr;
+}
+
+TEST(ConvertCli, AFileWithANulByteIsRefused)
+{
+	ScratchDirectory scratch;
+	WriteWholeFile(scratch / "nul.md", std::string("before\0after\n", 13));
+	WriteWholeFile(scratch / "good.md", "good\n");
+
+	RunResult result = RunConverter(scratch, {"nul.md", "good.md"});
+
+	EXPECT_NE(result.rr_exit_code, 0);
+	EXPECT_TRUE(Contains(result.rr_stderr, "nul.md")) << result.rr_stderr;
+	EXPECT_FALSE(std::filesystem::exists(scratch / "nul.md.html"));
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "good.md.html"), "<p>good</p>"));
+}
+
+TEST(ConvertCli, StandardInputWithANulByteIsRefused)
+{
+	ScratchDirectory scratch;
+
+	RunResult result = RunConverter(scratch, {"-"}, std::string("a\0b\n", 4));
+
+	EXPECT_NE(result.rr_exit_code, 0);
+	EXPECT_EQ(result.rr_stdout, "");
+	EXPECT_TRUE(Contains(result.rr_stderr, "NUL")) << result.rr_stderr;
+}
+
+TEST(ConvertCli, AnUnwritableTargetDirectoryFailsWithAMessage)
+{
+	ScratchDirectory scratch;
+	const bool root_flag = getuid() == 0;
+	// The child gives up root for the nobody user, who may read the
+	// Markdown file but not write beside it.
+	chmod(scratch.Path().c_str(), 0755);
+	const std::string locked = scratch / "locked";
+	std::filesystem::create_directory(locked);
+	WriteWholeFile(locked + "/doc.md", "text\n");
+	chmod((locked + "/doc.md").c_str(), 0644);
+	chmod(locked.c_str(), 0555);
+	WriteWholeFile(scratch / "open.md", "open\n");
+	chmod((scratch / "open.md").c_str(), 0644);
+	if (root_flag)
+	{
+		// The scratch directory itself stays writable for the child.
+		chown(scratch.Path().c_str(), S_UNPRIVILEGED_ID, S_UNPRIVILEGED_ID);
+	}
+
+	RunResult result = RunConverter(scratch, {"locked/doc.md", "open.md"}, std::string(), true);
+	if (result.rr_exit_code == 126)
+	{
+		GTEST_SKIP() << "could not run the converter as an unprivileged user";
+	}
+
+	EXPECT_NE(result.rr_exit_code, 0);
+	EXPECT_TRUE(Contains(result.rr_stderr, "locked/doc.md.html")) << result.rr_stderr;
+	EXPECT_FALSE(std::filesystem::exists(locked + "/doc.md.html"));
+	EXPECT_EQ(ReadWholeFile(locked + "/doc.md"), "text\n");
+	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "open.md.html"), "<p>open</p>"));
+}
+
+} // namespace
