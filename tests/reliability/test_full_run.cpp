@@ -245,9 +245,12 @@ TEST(FullRun, EveryCommandOnceThenQuit)
 		UseToolWindow(QStringLiteral("Insert Link"), [] { Trigger({QStringLiteral("Edit"), QStringLiteral("Insert Link...")}); },
 			{QStringLiteral("a link"), QStringLiteral("https://example.com/")});
 		UseToolWindow(QStringLiteral("Insert Image"), [] { Trigger({QStringLiteral("Edit"), QStringLiteral("Insert Image...")}); },
-			{QStringLiteral("picture.png")});
+			{QStringLiteral("picture.png"), QStringLiteral("picture.png"), QStringLiteral("picture.png")});
 		UseToolWindow(QStringLiteral("Insert Table"), [] { Trigger({QStringLiteral("Edit"), QStringLiteral("Insert Table...")}); },
 			{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("lcr")});
+		// The search starts where the cursor is: at the start of the text.
+		TextWidget()->setFocus();
+		QTest::keyClick(TextWidget(), Qt::Key_Home, Qt::ControlModifier);
 		UseToolWindow(QStringLiteral("Search"), [] { ClickToolbarButton(QStringLiteral("Find")); }, {QStringLiteral("words")});
 
 		// The settings: one option changed, saved, changed back by loading.
@@ -289,7 +292,7 @@ TEST(FullRun, EveryCommandOnceThenQuit)
 	EXPECT_EQ(saved, text_before_save);
 	EXPECT_NE(saved.find("](https://example.com/)"), std::string::npos) << saved;
 	EXPECT_NE(saved.find("picture.png"), std::string::npos) << saved;
-	EXPECT_NE(saved.find("|:--"), std::string::npos) << saved;
+	EXPECT_NE(saved.find(":---:"), std::string::npos) << saved;
 	EXPECT_NE(ReadWholeFile(document + ".html").find("<html"), std::string::npos);
 	EXPECT_NE(ReadWholeFile(settings).find("\"prefs\""), std::string::npos);
 	EXPECT_EQ(urls.ur_urls.size(), 1u);

@@ -329,7 +329,7 @@ TEST_F(HostileTest, ABlowUpInputShowsConversionErrorAndWritesNoHTML)
 	for (int i = 0; i < 8000; ++i)
 	{
 		wide_table += "a|";
-		wide_rule += "-|";
+		wide_rule += "---|";
 	}
 	std::string table = wide_table + "\n" + wide_rule + "\n";
 	for (int i = 0; i < 2000; ++i)
@@ -339,7 +339,7 @@ TEST_F(HostileTest, ABlowUpInputShowsConversionErrorAndWritesNoHTML)
 	std::string links = "[l]: http://example.com/" + std::string(8000, 'u') + " \"" + std::string(8000, 't') + "\"\n\n";
 	for (int i = 0; i < 8000; ++i)
 	{
-		links += "[l]";
+		links += "[l] ";
 	}
 	links += "\n";
 	struct BlowUp
