@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 	std::string letters(reinterpret_cast<const char *>(data_p + 4), size - 4);
 	letters.resize(std::strlen(letters.c_str()));
 
-	ByteBuffer *buffer_p = AllocateByteBuffer(64);
+	// Sized beforehand as the dialog sizes it: the buffer grows by exact
+	// fits, which copies the whole text for every cell otherwise.
+	ByteBuffer *buffer_p = AllocateByteBuffer(GetTableTextLength(num_rows, num_columns) + 1);
 	if (!buffer_p)
 	{
 		std::abort();
