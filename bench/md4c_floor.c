@@ -11,6 +11,23 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+/* Blocks for the text and the HTML, aligned to and advised for huge pages
+ * as the program's own large blocks are: otherwise the floor would pay a
+ * page fault every 4 KB that the converter does not, and stop being a floor. */
+static void *AllocateLargeBlock(size_t size)
+{
+	const size_t huge_page = (size_t) 2 << 20;
+	const size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+	void *block_p = aligned_alloc(huge_page, rounded);
+	if (block_p)
+	{
+		(void) madvise(block_p, rounded, MADV_HUGEPAGE);
+	}
+	return block_p;
+}
 
 struct FloorOutput
 {
@@ -47,7 +64,7 @@ int main(int argc, char **argv)
 	}
 	const long in_size = ftell(in_p);
 	rewind(in_p);
-	char *text_p = malloc((size_t) in_size + 1);
+	char *text_p = AllocateLargeBlock((size_t) in_size + 1);
 	if (!text_p || fread(text_p, 1, (size_t) in_size, in_p) != (size_t) in_size)
 	{
 		perror(argv[1]);
@@ -60,7 +77,7 @@ int main(int argc, char **argv)
 	 * written are never touched. */
 	struct FloorOutput output;
 	output.fo_size = (size_t) in_size * 8 + 4096;
-	output.fo_data_p = malloc(output.fo_size);
+	output.fo_data_p = AllocateLargeBlock(output.fo_size);
 	output.fo_length = 0;
 	output.fo_overflow_flag = 0;
 	if (!output.fo_data_p)
@@ -77,6 +94,9 @@ int main(int argc, char **argv)
 		return 1;
 	}
 
+	/* A new file, as the converter writes: truncating the one a previous
+	 * run left would add the freeing of its blocks to the time. */
+	(void) unlink(argv[2]);
 	FILE *out_p = fopen(argv[2], "wb");
 	if (!out_p || fwrite(output.fo_data_p, 1, output.fo_length, out_p) != output.fo_length || fclose(out_p) != 0)
 	{
