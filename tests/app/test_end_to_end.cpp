@@ -1,6 +1,8 @@
-// The real program on a virtual X display, driven by real X input: type a
-// line, mark it, make it bold, save it through the file dialog, convert it,
-// and find the Markdown file, the HTML file and the browser hand-over.
+// The real program on a virtual X display, driven by real X input: open a
+// file from the command line, type a line, mark it, make it bold, save it,
+// convert it, and find the Markdown file, the HTML file and the browser
+// hand-over. (The file dialogs are driven through their seam elsewhere:
+// typing into a real one races its completer and directory loading.)
 #include "scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -163,15 +165,18 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	chmod((bin + "/xdg-open").c_str(), 0755);
 	const char *path_s = std::getenv("PATH");
 
+	// An empty document given on the command line: Save then writes to it
+	// without asking for a name.
 	const std::string md = scratch / "note.md";
-	pid_t app = Spawn({SCRIVLET_BINARY}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
+	WriteWholeFile(md, "");
+	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
 		{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}},
 		log);
 	ASSERT_GT(app, 0);
 
 	std::string window;
-	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet$")).empty(); }, 60))
-		<< ReadWholeFile(log);
+	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
+		<< "the main window never showed the file's name\n" << ReadWholeFile(log);
 	Shell(display, "xdotool windowfocus --sync " + window);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	// A click into the middle of the window, where the editor is, puts the
@@ -185,25 +190,13 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
 	Shell(display, "xdotool type --delay 30 'hello world'");
-	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b");
-	Shell(display, "xdotool key ctrl+s");
+	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b ctrl+s");
+	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "**hello world**"; }, 30))
+		<< "the saved file holds \"" << ReadWholeFile(md) << "\"\n" << ReadWholeFile(log);
 
-	// The save requester: a real file dialog; type the path and Return.
-	std::string dialog;
-	EXPECT_TRUE(WaitFor([&]() { return !(dialog = FindWindow(display, "Save Markdown file")).empty(); }, 30));
-	if (!dialog.empty())
-	{
-		Shell(display, "xdotool windowfocus --sync " + dialog);
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		Shell(display, "xdotool type --delay 20 '" + md + "'");
-		Shell(display, "xdotool key Return");
-	}
-	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "**hello world**"; }, 30)) << ReadWholeFile(md);
-
-	Shell(display, "xdotool windowfocus --sync " + window);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	Shell(display, "xdotool key ctrl+r");
-	EXPECT_TRUE(WaitFor([&]() { return !ReadWholeFile(recorded).empty(); }, 30));
+	EXPECT_TRUE(WaitFor([&]() { return !ReadWholeFile(recorded).empty(); }, 30))
+		<< "the browser was never asked to open the page\n" << ReadWholeFile(log);
 	EXPECT_EQ(ReadWholeFile(recorded), "file://" + md + ".html");
 	std::string html = ReadWholeFile(md + ".html");
 	EXPECT_NE(html.find("<strong>hello world</strong>"), std::string::npos) << html;
