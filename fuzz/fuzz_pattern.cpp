@@ -1,6 +1,7 @@
 // Pattern tokenising and matching. The input is split at its first zero
-// byte into a pattern and a name; both are tokenised with and without
-// letter case, into a buffer of the documented size and into one too small.
+// byte into a pattern (up to 1024 bytes) and a name (up to 255); both are
+// tokenised with and without letter case, into a buffer of the documented
+// size and into one too small.
 #include "platform/dos.h"
 
 #include <cstdint>
@@ -16,6 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 	std::string pattern = input.substr(0, split);
 	std::string name = split == std::string::npos ? std::string() : input.substr(split + 1);
 	name.resize(std::strlen(name.c_str()));
+	// Patterns are matched against file names: a negation costs the square
+	// of the name's length, so names stay within a file name's 255 bytes
+	// and patterns within what a program writes, or the fuzzer spends its
+	// time on documented slowness instead of finding faults.
+	if (name.size() > 255 || pattern.size() > 1024)
+	{
+		return -1;
+	}
 
 	const size_t needed = (pattern.size() + 1) * 2;
 	std::vector<char> tokens(needed);

@@ -4,7 +4,10 @@
 // element and a terminating zero. Every source character becomes at most
 // two bytes, so (length + 1) * 2 bytes always hold it. Matching runs the
 // pattern as a small automaton over the name, position by position, so that
-// patterns like "#?#?#?x" cost polynomial time on long names.
+// patterns like "#?#?#?x" cost time linear in the name. A negation ("~")
+// is run once from every position where it is reached and its result kept,
+// which makes each nesting level quadratic in the name's length: still
+// polynomial, and nothing backtracks.
 #include "dos_internal.h"
 
 #include <cstring>
@@ -98,9 +101,19 @@ bool WriteTokens(const unsigned char *source_p, PatternWriter &writer, bool *wil
 {
 	int depth = 0;
 	bool element_pending_flag = false; // after '#': an element must follow
+	// Groups, negations and repeats nest inside one another; matching
+	// follows each level, so their depth is bounded like the groups'.
+	std::vector<int> group_negations(1, 0); // the '~' of each open group's current sequence
+	int negations = 0;                      // their sum
+	int repeat_run = 0;                     // '#' in a row
 	for (const unsigned char *c_p = source_p; *c_p; ++c_p)
 	{
 		unsigned char c = *c_p;
+		repeat_run = c == '#' ? repeat_run + 1 : 0;
+		if (repeat_run > S_MAX_NESTING)
+		{
+			return false;
+		}
 		switch (c)
 		{
 		case '?':
@@ -133,17 +146,19 @@ bool WriteTokens(const unsigned char *source_p, PatternWriter &writer, bool *wil
 				return false; // "#~" repeats nothing sensible
 			}
 			*wild_flag_p = true;
-			if (!writer.Put(T_NOT))
+			++group_negations.back();
+			if (depth + ++negations > S_MAX_NESTING || !writer.Put(T_NOT))
 			{
 				return false;
 			}
 			break;
 		case '(':
 			*wild_flag_p = true;
-			if (++depth > S_MAX_NESTING || !writer.Put(T_OPEN))
+			if (++depth + negations > S_MAX_NESTING || !writer.Put(T_OPEN))
 			{
 				return false;
 			}
+			group_negations.push_back(0);
 			element_pending_flag = false;
 			break;
 		case '|':
@@ -156,6 +171,9 @@ bool WriteTokens(const unsigned char *source_p, PatternWriter &writer, bool *wil
 			{
 				return false;
 			}
+			// A '~' reaches to the end of its sequence, not past a '|'.
+			negations -= group_negations.back();
+			group_negations.back() = 0;
 			break;
 		case ')':
 			if (element_pending_flag || depth == 0)
@@ -163,6 +181,8 @@ bool WriteTokens(const unsigned char *source_p, PatternWriter &writer, bool *wil
 				return false;
 			}
 			--depth;
+			negations -= group_negations.back();
+			group_negations.pop_back();
 			if (!writer.Put(T_CLOSE))
 			{
 				return false;
@@ -324,6 +344,8 @@ public:
 			}
 		}
 		pa_not_cache.clear();
+		pa_stamps.assign(pa_states.size(), 0);
+		pa_generation = 0;
 		std::vector<bool> ends = Reach(pa_start, 0, pa_match);
 		return ends[pa_name.size()];
 	}
@@ -577,40 +599,47 @@ private:
 
 	// The positions j at which `match` is reached when the automaton from
 	// `start` begins reading at `from`: that part matches name[from, j).
+	// Each position keeps the list of states still to run there; a state
+	// runs once per position (its stamp tells), so a run costs the states it
+	// visits, never the size of the whole automaton.
 	std::vector<bool> Reach(int start, size_t from, int match)
 	{
-		size_t n = pa_name.size();
-		size_t state_count = pa_states.size();
-		std::vector<std::vector<bool>> active(n + 1, std::vector<bool>(state_count, false));
+		const size_t n = pa_name.size();
+		std::vector<std::vector<int>> pending(n + 1 - from);
 		std::vector<bool> ends(n + 1, false);
 		std::vector<int> work;
-		active[from][static_cast<size_t>(start)] = true;
+		pending[0].push_back(start);
 		for (size_t position = from; position <= n; ++position)
 		{
-			work.clear();
-			for (size_t s = 0; s < state_count; ++s)
-			{
-				if (active[position][s])
-				{
-					work.push_back(static_cast<int>(s));
-				}
-			}
+			work.swap(pending[position - from]);
+			const uint64 generation = ++pa_generation;
 			auto add = [&](int state, size_t at)
 			{
-				if (state < 0 || at > n || active[at][static_cast<size_t>(state)])
+				if (state < 0 || at > n)
 				{
 					return;
 				}
-				active[at][static_cast<size_t>(state)] = true;
 				if (at == position)
 				{
-					work.push_back(state);
+					if (pa_stamps[static_cast<size_t>(state)] != generation)
+					{
+						work.push_back(state);
+					}
+				}
+				else
+				{
+					pending[at - from].push_back(state);
 				}
 			};
 			while (!work.empty())
 			{
 				int index = work.back();
 				work.pop_back();
+				if (pa_stamps[static_cast<size_t>(index)] == generation)
+				{
+					continue;
+				}
+				pa_stamps[static_cast<size_t>(index)] = generation;
 				const State &state = pa_states[static_cast<size_t>(index)];
 				switch (state.s_kind)
 				{
@@ -641,6 +670,8 @@ private:
 					break;
 				case SK_NOT:
 				{
+					// The negated part runs on states of its own, so the
+					// stamps of this run stay as they are.
 					const std::vector<bool> &negated = NegatedEnds(index, position);
 					for (size_t j = position; j <= n; ++j)
 					{
@@ -659,6 +690,7 @@ private:
 					break;
 				}
 			}
+			std::vector<int>().swap(pending[position - from]);
 		}
 		return ends;
 	}
@@ -684,6 +716,8 @@ private:
 	int pa_match = -1;
 	std::vector<unsigned char> pa_name;
 	std::map<std::pair<int, size_t>, std::vector<bool>> pa_not_cache;
+	std::vector<uint64> pa_stamps; // per state: the last (run, position) generation it ran in
+	uint64 pa_generation = 0;
 };
 
 BOOL Match(CONST_STRPTR tokenised, CONST_STRPTR name, bool nocase_flag)

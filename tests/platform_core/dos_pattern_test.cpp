@@ -74,6 +74,19 @@ INSTANTIATE_TEST_SUITE_P(Patterns, MatchPatternTest, ::testing::Values(
 	MatchCase{"~(#?.info)", "x.md", true},
 	MatchCase{"~#?.bak", "x.bak", false},
 	MatchCase{"~#?.bak", "x.md", true},
+	// Negations inside negations: each one runs on its own stretch.
+	MatchCase{"~(~(#?.md))", "a.md", true},
+	MatchCase{"~(~(#?.md))", "a.txt", false},
+	MatchCase{"~~~(a)", "a", false},
+	MatchCase{"~~~(a)", "b", true},
+	MatchCase{"x~(y#?)", "xz", true},
+	MatchCase{"x~(y#?)", "xyz", false},
+	MatchCase{"x~(y#?)", "x", true},
+	MatchCase{"(a~(b)|c)d", "acd", true},
+	MatchCase{"(a~(b)|c)d", "abd", false},
+	MatchCase{"(a~(b)|c)d", "cd", true},
+	MatchCase{"#?~(#?b)", "ab", true},
+	MatchCase{"~(#?~(b))", "", false},
 	MatchCase{"#?.(md|markdown)", "a.markdown", true},
 	MatchCase{"#?.(md|markdown)", "a.txt", false},
 	MatchCase{"(#?.md|~(#?.txt))", "a.txt", false},
@@ -147,6 +160,48 @@ TEST(ParsePatternTest, TooSmallBufferAndSyntaxErrorsFail)
 	deep += std::string(200, ')');
 	std::vector<char> buffer = PatternBuffer(deep.c_str());
 	EXPECT_EQ(ParsePattern(deep.c_str(), buffer.data(), static_cast<int32>(buffer.size())), -1);
+}
+
+TEST(ParsePatternTest, NestingDepthIsBoundedForNegationsAndRepeatsToo)
+{
+	// Each nested group, negation and repeat is one level of the matcher;
+	// 64 levels are fine, more are refused rather than run.
+	struct DepthCase
+	{
+		std::string dc_source;
+		bool dc_accepted;
+	};
+	const std::string many_nots(64, '~');
+	const std::vector<DepthCase> cases = {
+		{many_nots + "a", true},
+		{many_nots + "~a", false},
+		{std::string(32, '~') + "(" + std::string(30, '~') + "(a))", true},
+		{std::string(32, '~') + "(" + std::string(31, '~') + "(a))", false},
+		// '|' ends the negations of its sequence, ')' those of its group.
+		{std::string(40, '~') + "a|" + std::string(40, '~') + "b", true},
+		{"(" + std::string(40, '~') + "a)" + std::string(40, '~') + "b", true},
+		{std::string(64, '#') + "a", true},
+		{std::string(65, '#') + "a", false},
+		{std::string(100, '~') + "a", false},
+		{std::string(30000, '~') + "a", false},
+		{std::string(30000, '#') + "a", false},
+	};
+	for (const DepthCase &c : cases)
+	{
+		std::vector<char> buffer = PatternBuffer(c.dc_source.c_str());
+		int32 result = ParsePattern(c.dc_source.c_str(), buffer.data(), static_cast<int32>(buffer.size()));
+		EXPECT_EQ(result >= 0, c.dc_accepted) << c.dc_source.size() << " bytes: " << c.dc_source.substr(0, 80);
+		if (!c.dc_accepted)
+		{
+			EXPECT_EQ(IoErr(), ERROR_BAD_PATTERN);
+		}
+	}
+	// An even number of nested negations is the pattern itself.
+	const std::string even = many_nots + "#?.md";
+	std::vector<char> buffer = PatternBuffer(even.c_str());
+	ASSERT_EQ(ParsePattern(even.c_str(), buffer.data(), static_cast<int32>(buffer.size())), 1);
+	EXPECT_TRUE(MatchPattern(buffer.data(), "notes.md"));
+	EXPECT_FALSE(MatchPattern(buffer.data(), "notes.txt"));
 }
 
 TEST(MatchPatternTest2, PlainTextIsNoPattern)

@@ -171,12 +171,16 @@ void FreeArgs(struct RDArgs *rdargs);
  * '%' the empty string, "'" makes the next character literal. The
  * destination needs at most (strlen(source) + 1) * 2 bytes. Returns 1 when
  * the pattern has wildcards, 0 when it is plain text, -1 on a syntax error
- * or when the destination is too small (IoErr tells which). */
+ * or when the destination is too small (IoErr tells which). Groups,
+ * negations and repeated '#' may nest 64 levels deep. */
 int32 ParsePattern(CONST_STRPTR source, STRPTR dest_buffer, int32 dest_size);
 /* The same for matching without regard to letter case (ASCII letters). */
 int32 ParsePatternNoCase(CONST_STRPTR source, STRPTR dest_buffer, int32 dest_size);
 /* TRUE when the whole `name` matches the tokenised pattern. A pattern
- * tokenised by ParsePatternNoCase always matches without regard to case. */
+ * tokenised by ParsePatternNoCase always matches without regard to case.
+ * Time grows linearly with the name for patterns without '~'; each
+ * negation costs up to the square of the name's length (names, not
+ * documents, are what patterns are for). */
 BOOL MatchPattern(CONST_STRPTR tokenised, CONST_STRPTR name);
 BOOL MatchPatternNoCase(CONST_STRPTR tokenised, CONST_STRPTR name);
 
