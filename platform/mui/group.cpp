@@ -58,6 +58,26 @@ QStringList TitlesFrom(IPTR value)
 	return titles;
 }
 
+// A row or column of a group. The filler that keeps a column's parts at
+// the top takes the room only inside the column: the column does not ask
+// its own parent for more room because of it (a text area beside it keeps
+// the window's spare height).
+class GroupBoxLayout : public QBoxLayout
+{
+public:
+	GroupBoxLayout(Direction direction, QWidget *parent_p) : QBoxLayout(direction, parent_p)
+	{
+	}
+
+	Qt::Orientations expandingDirections() const override
+	{
+		Qt::Orientations directions = QBoxLayout::expandingDirections();
+		return gbl_filler_flag ? directions & ~Qt::Orientations(Qt::Vertical) : directions;
+	}
+
+	bool gbl_filler_flag = false;
+};
+
 void DefaultLayout(Object *group_p, GroupState *state_p, QWidget *container_p)
 {
 	std::vector<QWidget *> widgets;
@@ -111,10 +131,20 @@ void DefaultLayout(Object *group_p, GroupState *state_p, QWidget *container_p)
 	}
 	else
 	{
-		QBoxLayout *box_p = new QBoxLayout(state_p->gs_horiz ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, container_p);
+		GroupBoxLayout *box_p = new GroupBoxLayout(state_p->gs_horiz ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, container_p);
+		bool grows_flag = false;
 		for (QWidget *widget_p : widgets)
 		{
 			box_p->addWidget(widget_p);
+			grows_flag = grows_flag || (box_p->itemAt(box_p->count() - 1)->expandingDirections() & Qt::Vertical);
+		}
+		// A column of fields and buttons keeps them at their own height at
+		// the top; the room below stays empty instead of spreading them out.
+		// A column with something that grows (a text area) gives it the room.
+		if (!state_p->gs_horiz && !grows_flag && !widgets.empty())
+		{
+			box_p->addStretch(1);
+			box_p->gbl_filler_flag = true;
 		}
 		layout_p = box_p;
 	}

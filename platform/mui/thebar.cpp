@@ -7,6 +7,7 @@
 #include "images.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPointer>
@@ -139,6 +140,12 @@ struct TheBarState
 	BOOL tbs_drag_bar;
 	BOOL tbs_building;
 	std::vector<QPointer<QWidget>> tbs_decorations; // spacer lines and the drag bar
+	// The labels under the pictures are shown while the bar has the room
+	// for them; a narrower window shows the pictures alone (each button
+	// keeps its help bubble), so the bar never holds the window wide.
+	bool tbs_labels_shown = true;
+	int tbs_labelled_extent = 0; // the width (height, upright) the labelled bar needs
+	QPointer<QObject> tbs_fitter_p;
 };
 
 struct TheBarData
@@ -187,7 +194,94 @@ void ShowPicture(TheBarState *state_p, TheBarEntry &entry)
 		NameAt(state_p->tbs_disabled_pics, entry.tbe_img));
 	widget_p->setIcon(icon);
 	// A button without a picture shows its text alone.
-	widget_p->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextUnderIcon);
+	widget_p->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly
+		: state_p->tbs_labels_shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+}
+
+void ShowLabels(TheBarState *state_p, bool shown)
+{
+	state_p->tbs_labels_shown = shown;
+	for (TheBarEntry &entry : state_p->tbs_entries)
+	{
+		if (entry.tbe_button_p)
+		{
+			ShowPicture(state_p, entry);
+		}
+	}
+}
+
+// Shows or hides the labels for the room the bar has now.
+void FitBar(TheBarState *state_p, QWidget *container_p)
+{
+	const int extent = state_p->tbs_horiz ? container_p->width() : container_p->height();
+	const bool shown = extent >= state_p->tbs_labelled_extent;
+	if (shown != state_p->tbs_labels_shown)
+	{
+		ShowLabels(state_p, shown);
+	}
+}
+
+class TheBarFitter : public QObject
+{
+public:
+	TheBarFitter(Object *bar_p, QWidget *container_p) : QObject(container_p), tbf_bar_p(bar_p)
+	{
+	}
+
+	bool eventFilter(QObject *watched_p, QEvent *event_p) override;
+
+private:
+	Object *tbf_bar_p;
+};
+
+// Forgets the sizes every row of the bar keeps, down to the buttons.
+void ForgetSizes(QLayout *layout_p)
+{
+	for (int i = 0; i < layout_p->count(); ++i)
+	{
+		QLayoutItem *item_p = layout_p->itemAt(i);
+		if (item_p->layout())
+		{
+			ForgetSizes(item_p->layout());
+		}
+		item_p->invalidate();
+	}
+	layout_p->invalidate();
+}
+
+// Measures the bar with and without labels: without them is as small as
+// it may get, with them is where the labels come back.
+void MeasureBar(Object *bar_p, TheBarState *state_p, QWidget *container_p)
+{
+	QLayout *layout_p = container_p->layout();
+	if (!layout_p)
+	{
+		return;
+	}
+	const bool horiz = state_p->tbs_horiz;
+	ShowLabels(state_p, false);
+	ForgetSizes(layout_p);
+	const QSize compact = layout_p->minimumSize();
+	ShowLabels(state_p, true);
+	ForgetSizes(layout_p);
+	// Squeezed buttons would cut their labels short: the labels come back
+	// only where every one fits whole.
+	const QSize labelled = layout_p->sizeHint();
+	state_p->tbs_labelled_extent = horiz ? labelled.width() : labelled.height();
+	if (horiz)
+	{
+		container_p->setMinimumSize(compact.width(), 0);
+	}
+	else
+	{
+		container_p->setMinimumSize(0, compact.height());
+	}
+	if (!state_p->tbs_fitter_p)
+	{
+		state_p->tbs_fitter_p = new TheBarFitter(bar_p, container_p);
+		container_p->installEventFilter(state_p->tbs_fitter_p);
+	}
+	FitBar(state_p, container_p);
 }
 
 QFrame *MakeLine(QWidget *container_p, bool vertical, const char *name_s)
@@ -285,6 +379,21 @@ void LayOutBar(Object *bar_p, QWidget *container_p, const std::vector<Object *> 
 	{
 		line_p->addStretch(1);
 	}
+	MeasureBar(bar_p, state_p, container_p);
+}
+
+bool TheBarFitter::eventFilter(QObject *watched_p, QEvent *event_p)
+{
+	if (event_p->type() == QEvent::Resize)
+	{
+		TheBarState *state_p = IsObjectAlive(tbf_bar_p) ? StateOf(tbf_bar_p) : nullptr;
+		QWidget *container_p = qobject_cast<QWidget *>(watched_p);
+		if (state_p && container_p && !state_p->tbs_building)
+		{
+			FitBar(state_p, container_p);
+		}
+	}
+	return QObject::eventFilter(watched_p, event_p);
 }
 
 void RemoveButtons(Object *bar_p, TheBarState *state_p)
@@ -400,6 +509,8 @@ void ApplyTheBarTags(Object *bar_p, TheBarState *state_p, struct TagItem *tags)
 		{
 			ShowPicture(state_p, entry);
 		}
+		// Pictures change the room the bar needs with and without labels.
+		relayout = TRUE;
 	}
 	if (relayout)
 	{

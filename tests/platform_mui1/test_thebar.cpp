@@ -277,6 +277,62 @@ TEST_F(TheBarTest, ButtonsWithAPictureShowItAboveTheText)
 	EXPECT_EQ(ButtonWidget(BID_FONT_ITALIC)->toolButtonStyle(), Qt::ToolButtonTextOnly);
 }
 
+TEST_F(TheBarTest, ANarrowWindowShowsThePicturesAloneAndWideTheLabelsReturn)
+{
+	QTemporaryDir dir;
+	ASSERT_TRUE(dir.isValid());
+	QImage picture(24, 24, QImage::Format_ARGB32);
+	picture.fill(Qt::darkGreen);
+	QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("any.png")));
+	ASSERT_TRUE(picture.save(QString::fromLocal8Bit(path)));
+	std::vector<const char *> pics(std::size(kPics), path.constData());
+	pics.back() = nullptr;
+	SetAttrs(tb_bar_p, MUIA_TheBar_Pics, pics.data(), TAG_DONE);
+
+	QWidget *window_p = WidgetOf(tb_bar_p)->window();
+	auto styles = [&]() {
+		std::set<int> seen;
+		for (QWidget *item_p : VisibleItems())
+		{
+			if (QToolButton *button_p = qobject_cast<QToolButton *>(item_p))
+			{
+				seen.insert(button_p->toolButtonStyle());
+			}
+		}
+		return seen;
+	};
+	// Without labels the bar, and so the window, can be far narrower than
+	// the labelled bar wants.
+	const int labelled_width = WidgetOf(tb_bar_p)->sizeHint().width();
+	ASSERT_LT(window_p->minimumSizeHint().width(), labelled_width * 2 / 3);
+
+	window_p->resize(labelled_width + 40, window_p->height());
+	ProcessEvents();
+	EXPECT_EQ(styles(), std::set<int>{Qt::ToolButtonTextUnderIcon});
+
+	window_p->resize(window_p->minimumSizeHint().width(), window_p->height());
+	ProcessEvents();
+	EXPECT_EQ(styles(), std::set<int>{Qt::ToolButtonIconOnly});
+	// Every button is still there, whole, with its help bubble.
+	std::vector<QWidget *> items = VisibleItems();
+	EXPECT_EQ(std::count_if(items.begin(), items.end(), [](QWidget *w) { return qobject_cast<QToolButton *>(w) != nullptr; }), 19);
+	for (QWidget *item_p : items)
+	{
+		EXPECT_LE(item_p->geometry().right(), WidgetOf(tb_bar_p)->width());
+	}
+	EXPECT_EQ(ButtonWidget(BID_TABLE)->toolTip(), QStringLiteral("Insert a table."));
+
+	window_p->resize(labelled_width + 40, window_p->height());
+	ProcessEvents();
+	EXPECT_EQ(styles(), std::set<int>{Qt::ToolButtonTextUnderIcon});
+
+	// Two rows need about half the width for their labels.
+	SetAttrs(tb_bar_p, MUIA_TheBar_Rows, 2, TAG_DONE);
+	window_p->resize(labelled_width * 2 / 3, window_p->height());
+	ProcessEvents();
+	EXPECT_EQ(styles(), std::set<int>{Qt::ToolButtonTextUnderIcon});
+}
+
 TEST_F(TheBarTest, DisposingTheBarDisposesItsButtons)
 {
 	Object *open_p = Button(BID_OPEN);
