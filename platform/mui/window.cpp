@@ -12,13 +12,16 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,26 @@ public:
 
 	Object *sw_object_p;
 	BOOL sw_app_window = FALSE;
+	bool sw_escape_closes = false; // a small window of its own, not the main one
 
 protected:
 	void closeEvent(QCloseEvent *event_p) override
 	{
 		event_p->ignore();
 		SetAttrs(sw_object_p, MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+	}
+
+	// Escape in a small window asks to close it, like its close button;
+	// fields that use Escape themselves (an open list) keep it.
+	void keyPressEvent(QKeyEvent *event_p) override
+	{
+		if (sw_escape_closes && event_p->key() == Qt::Key_Escape && event_p->modifiers() == Qt::NoModifier)
+		{
+			event_p->accept();
+			SetAttrs(sw_object_p, MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+			return;
+		}
+		QMainWindow::keyPressEvent(event_p);
 	}
 };
 
@@ -170,6 +187,7 @@ struct WindowState
 // ask for is only what they need, and an editor wants room to write. It never
 // exceeds nine tenths of the screen.
 const int S_MAIN_WINDOW_WIDTH = 1000;
+const int S_SMALL_WINDOW_WIDTH = 360;
 const int S_MAIN_WINDOW_HEIGHT = 700;
 
 struct WindowData
@@ -267,6 +285,17 @@ void SetOpen(WindowState *state_p, BOOL open)
 			}
 			window_p->resize(size.expandedTo(window_p->minimumSizeHint()));
 		}
+		else if (!state_p->ws_has_geometry && !state_p->ws_has_size)
+		{
+			// A small window opens at its contents' own height, a little
+			// wider than the fields need, with the style's margins.
+			const int margin = window_p->style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+			window_p->setContentsMargins(margin, margin, margin, margin);
+			QSize size = window_p->sizeHint();
+			size.setWidth(std::max(size.width(), S_SMALL_WINDOW_WIDTH));
+			window_p->resize(size.expandedTo(window_p->minimumSizeHint()));
+		}
+		window_p->sw_escape_closes = !state_p->ws_menustrip_p && !state_p->ws_app_window;
 		window_p->show();
 		window_p->raise();
 		window_p->activateWindow();

@@ -80,6 +80,57 @@ TEST_F(WindowTest, CloseButtonSetsTheCloseRequestAndDoesNotHideTheWindow)
 	EXPECT_EQ(CallsOf(recorder_p).size(), 2u);
 }
 
+TEST_F(WindowTest, EscapeAsksASmallWindowToCloseButNotTheMainWindow)
+{
+	MakeTree();
+	IDoMethod(wt_window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+	SetAttrs(wt_window_p, MUIA_Window_Open, TRUE, TAG_DONE);
+	QWidget *window_p = SystemWindow();
+	ASSERT_NE(window_p, nullptr);
+	QTest::keyClick(window_p, Qt::Key_Escape, Qt::ShiftModifier);
+	EXPECT_TRUE(window_p->isVisible()) << "only a plain Escape closes";
+	QTest::keyClick(window_p, Qt::Key_Escape);
+	EXPECT_FALSE(window_p->isVisible());
+	EXPECT_EQ(Get(wt_window_p, MUIA_Window_Open), static_cast<IPTR>(FALSE));
+
+	// A window with menus is the main window: Escape leaves it open.
+	Object *strip_p = MUI_NewObject("Menustrip.mui", TAG_DONE);
+	Object *main_p = MUI_NewObject("Window.mui", MUIA_Window_Menustrip, strip_p, MUIA_Window_RootObject,
+		MUI_NewObject("Group.mui", TAG_DONE), TAG_DONE);
+	ASSERT_NE(main_p, nullptr);
+	IDoMethod(wt_application_p, OM_ADDMEMBER, main_p);
+	IDoMethod(main_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+	SetAttrs(main_p, MUIA_Window_Open, TRUE, TAG_DONE);
+	QWidget *main_window_p = reinterpret_cast<QWidget *>(Get(main_p, MUIA_Window_Window));
+	ASSERT_NE(main_window_p, nullptr);
+	QTest::keyClick(main_window_p, Qt::Key_Escape);
+	EXPECT_TRUE(main_window_p->isVisible());
+	EXPECT_EQ(Get(main_p, MUIA_Window_CloseRequest), static_cast<IPTR>(FALSE));
+}
+
+TEST_F(WindowTest, ASmallWindowOpensAtItsContentsHeight)
+{
+	// Two rows of fixed height: the window is as tall as they are with
+	// its margins, not a stock size, and wide enough for typing.
+	Object *a_p = MUI_NewObject("Group.mui", TAG_DONE);
+	Object *b_p = MUI_NewObject("Group.mui", TAG_DONE);
+	WidgetOf(a_p)->setFixedHeight(20);
+	WidgetOf(b_p)->setFixedHeight(20);
+	WidgetOf(a_p)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+	Object *root_p = MUI_NewObject("Group.mui", MUIA_Group_Child, a_p, MUIA_Group_Child, b_p, TAG_DONE);
+	Object *window_object_p = MUI_NewObject("Window.mui", MUIA_Window_RootObject, root_p, TAG_DONE);
+	Object *application_p = MUI_NewObject("Application.mui", MUIA_Application_Window, window_object_p, TAG_DONE);
+	ASSERT_NE(application_p, nullptr);
+	SetAttrs(window_object_p, MUIA_Window_Open, TRUE, TAG_DONE);
+	ProcessEvents();
+	QWidget *window_p = reinterpret_cast<QWidget *>(Get(window_object_p, MUIA_Window_Window));
+	ASSERT_NE(window_p, nullptr);
+	EXPECT_LT(window_p->height(), 90);
+	EXPECT_GE(window_p->width(), 360);
+	EXPECT_GT(WidgetOf(a_p)->geometry().top() + WidgetOf(root_p)->geometry().top(), 0) << "the contents keep a margin";
+	MUI_DisposeObject(application_p);
+}
+
 TEST_F(WindowTest, SystemWindowExistsOnlyWhileOpenAndHidingKeepsTheContents)
 {
 	MakeTree();
@@ -315,6 +366,46 @@ TEST_F(GroupTest, HorizontalAndVerticalGroupsPlaceTheirChildren)
 		EXPECT_EQ(Get(group_p, MUIA_Group_Horiz), static_cast<IPTR>(horiz));
 		MUI_DisposeObject(group_p);
 	}
+}
+
+TEST_F(GroupTest, AColumnKeepsItsPartsAtTheTopAndLeavesSpareHeightToWhatGrows)
+{
+	// A column of two fixed-height parts, beside a part that grows, in an
+	// outer column: the growing part takes the spare height, and the
+	// short column's parts stay together at its top.
+	Object *a_p = MUI_NewObject("Group.mui", TAG_DONE);
+	Object *b_p = MUI_NewObject("Group.mui", TAG_DONE);
+	for (Object *part_p : {a_p, b_p})
+	{
+		WidgetOf(part_p)->setFixedHeight(30);
+	}
+	Object *column_p = MUI_NewObject("Group.mui", MUIA_Group_Child, a_p, MUIA_Group_Child, b_p, TAG_DONE);
+	Object *grower_p = MUI_NewObject("Group.mui", TAG_DONE);
+	WidgetOf(grower_p)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+	Object *outer_p = MUI_NewObject("Group.mui", MUIA_Group_Child, grower_p, MUIA_Group_Child, column_p, TAG_DONE);
+	ASSERT_NE(outer_p, nullptr);
+	QWidget *outer_widget_p = WidgetOf(outer_p);
+	outer_widget_p->resize(300, 600);
+	outer_widget_p->show();
+	ProcessEvents();
+	const int column_height = WidgetOf(column_p)->height();
+	EXPECT_LT(column_height, 100) << "the short column must not share the spare height";
+	EXPECT_GT(WidgetOf(grower_p)->height(), 450);
+
+	// Alone in the outer column, the short column gets the height, and
+	// its parts stay at its top, one right below the other.
+	Object *alone_p = MUI_NewObject("Group.mui", MUIA_Group_Child, MUI_NewObject("Group.mui", MUIA_Group_Child, a_p = MUI_NewObject("Group.mui", TAG_DONE),
+		MUIA_Group_Child, b_p = MUI_NewObject("Group.mui", TAG_DONE), TAG_DONE), TAG_DONE);
+	ASSERT_NE(alone_p, nullptr);
+	WidgetOf(a_p)->setFixedHeight(30);
+	WidgetOf(b_p)->setFixedHeight(30);
+	WidgetOf(alone_p)->resize(300, 600);
+	WidgetOf(alone_p)->show();
+	ProcessEvents();
+	EXPECT_LT(WidgetOf(a_p)->geometry().top(), 10);
+	EXPECT_LT(WidgetOf(b_p)->geometry().top() - WidgetOf(a_p)->geometry().bottom(), 20);
+	MUI_DisposeObject(outer_p);
+	MUI_DisposeObject(alone_p);
 }
 
 TEST_F(GroupTest, GroupFrameWithTitleIsATitledBox)
