@@ -512,7 +512,10 @@ TEST_F(TreeTest, ToolWindowsOpenFromTheirButtonsAndMenuItemsAndHideOnClose)
 		}
 		ASSERT_EQ(VisibleWindowTitled(title), window_p);
 		EXPECT_EQ(field_p->text(), typed);
-		window_p->close();
+		// Escape typed in a field closes the window the same way.
+		QTest::keyClick(field_p, Qt::Key_Escape);
+		EXPECT_EQ(VisibleWindowTitled(title), nullptr);
+		EXPECT_EQ(field_p->text(), typed);
 	}
 	// No menu item anywhere opens the search window.
 	ChooseMenu({"Edit", "Insert Image..."});
