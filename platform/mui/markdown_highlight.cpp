@@ -746,6 +746,18 @@ int ScanMarkdownLine(const QString &line, int previous_state, QList<MarkdownSpan
 	return state;
 }
 
+bool IsMarkdownSetextTitle(int state_after_line, const QString &next_line)
+{
+	if (state_after_line != S_STATE_PARAGRAPH || IsBlank(next_line))
+	{
+		return false;
+	}
+	int columns = 0;
+	int chars = 0;
+	MeasureIndent(next_line, &columns, &chars);
+	return columns < 4 && IsSetextUnderline(next_line, chars);
+}
+
 void MakeMarkdownFormats(const QPalette &palette, QTextCharFormat formats[MSK_COUNT])
 {
 	const QColor text = palette.color(QPalette::Text);
@@ -790,6 +802,7 @@ public:
 	int hs_revision = -1;
 	int hs_previous_state = -1;
 	int hs_generation = -1;
+	bool hs_title_flag = false; // the line below underlines this one
 };
 
 } // namespace
@@ -884,9 +897,13 @@ void HighlightMarkdownBlocks(MarkdownHighlighter *highlighter_p, int first, int 
 	for (block = document_p->findBlockByNumber(first); block.isValid() && block.blockNumber() <= last; block = block.next())
 	{
 		int previous_state = block.blockNumber() > 0 ? block.previous().userState() : S_MARKDOWN_START_STATE;
+		// A title underlined by the next line ("===" or "---") depends on
+		// that line too.
+		const QTextBlock next = block.next();
+		const bool title_flag = next.isValid() && IsMarkdownSetextTitle(block.userState(), next.text());
 		HighlightStamp *stamp_p = static_cast<HighlightStamp *>(block.userData());
 		if (stamp_p && stamp_p->hs_revision == block.revision() && stamp_p->hs_previous_state == previous_state &&
-			stamp_p->hs_generation == highlighter_p->mh_generation)
+			stamp_p->hs_generation == highlighter_p->mh_generation && stamp_p->hs_title_flag == title_flag)
 		{
 			continue;
 		}
@@ -898,8 +915,13 @@ void HighlightMarkdownBlocks(MarkdownHighlighter *highlighter_p, int first, int 
 		stamp_p->hs_revision = block.revision();
 		stamp_p->hs_previous_state = previous_state;
 		stamp_p->hs_generation = highlighter_p->mh_generation;
+		stamp_p->hs_title_flag = title_flag;
 
 		spans.clear();
+		if (title_flag)
+		{
+			AddSpan(&spans, 0, int(block.text().size()), MSK_HEADING);
+		}
 		ScanMarkdownLine(block.text(), previous_state, &spans);
 		ranges.clear();
 		for (const MarkdownSpan &span : spans)

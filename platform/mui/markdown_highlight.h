@@ -22,7 +22,7 @@ class QTextCharFormat;
 
 enum MarkdownSpanKind
 {
-	MSK_HEADING,      // an ATX heading line, or a setext underline
+	MSK_HEADING,      // an ATX heading line, a setext underline or its title
 	MSK_EMPHASIS,
 	MSK_STRONG,
 	MSK_INLINE_CODE,
@@ -53,6 +53,11 @@ const int S_MARKDOWN_START_STATE = 0;
 // the order they should be applied; later ones refine earlier ones) when
 // spans_p is not null, and returns the state for the next line.
 int ScanMarkdownLine(const QString &line, int previous_state, QList<MarkdownSpan> *spans_p);
+
+// Whether a line that left `state_after_line` is the title of a heading
+// underlined by `next_line` ("===" or "---" below a paragraph line). Only
+// the line right above the underline is taken as the title.
+bool IsMarkdownSetextTitle(int state_after_line, const QString &next_line);
 
 // The character formats for each kind, derived from a palette so that they
 // read well on light and dark backgrounds alike.

@@ -222,6 +222,34 @@ TEST_F(HighlightWidgetTest, TypingAFenceTurnsTheLinesBelowIntoCode)
 	EXPECT_EQ(Export(), "```\nfirst *em*\nsecond\n");
 }
 
+TEST_F(HighlightWidgetTest, AnUnderlineMakesTheLineAboveATitle)
+{
+	auto bold = [](const QTextCharFormat &f) { return f.fontWeight() == QFont::Bold; };
+	Load("Title *one*\n=====\n\nNot a title\n\n    code\n---\n> quote\n\nplain\nlines\n");
+	Paint();
+	EXPECT_TRUE(HasRange(0, 0, 11, bold));
+	EXPECT_TRUE(HasRange(0, 6, 5, [](const QTextCharFormat &f) { return f.fontItalic(); })) << "inline colours stay";
+	EXPECT_TRUE(HasRange(1, 0, 5, bold));
+	EXPECT_FALSE(HasRange(3, 0, 11, bold));
+	EXPECT_FALSE(HasRange(5, 0, 8, bold)) << "code is no title";
+	EXPECT_FALSE(HasRange(10, 0, 5, bold));
+
+	// Typing the underline below a line makes it a title; taking it away
+	// makes it plain again.
+	PlaceCursor(static_cast<int>(std::string("Title *one*\n=====\n\nNot a title\n\n    code\n---\n> quote\n\nplain\nlines").size()));
+	QTest::keyClick(widget_p, Qt::Key_Return);
+	Type(QStringLiteral("---"));
+	Paint();
+	EXPECT_TRUE(HasRange(10, 0, 5, bold));
+	QTest::keyClick(widget_p, Qt::Key_Backspace);
+	QTest::keyClick(widget_p, Qt::Key_Backspace);
+	QTest::keyClick(widget_p, Qt::Key_Backspace);
+	Type(QStringLiteral("x"));
+	Paint();
+	EXPECT_FALSE(HasRange(10, 0, 5, bold));
+	EXPECT_EQ(Export(), "Title *one*\n=====\n\nNot a title\n\n    code\n---\n> quote\n\nplain\nlines\nx\n");
+}
+
 TEST_F(HighlightWidgetTest, HighlightsOnlyWhatIsOnScreen)
 {
 	std::string document;
