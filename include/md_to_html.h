@@ -22,6 +22,22 @@ typedef struct ConversionOutput
 	BOOL co_failed_flag;     /* a chunk was dropped: no memory or over the limit */
 } ConversionOutput;
 
+/* What bounds how far tables and reference links can make the HTML outgrow
+ * its text: the lines (a '\n' or '\r' ends one), the most '|' on one line,
+ * the ']' and the "]:" of the text. ConvertText counts them before it
+ * renders, to refuse a text whose HTML could pass its limit. */
+typedef struct MarkdownGrowthCounts
+{
+	size_t mgc_lines;
+	size_t mgc_most_bars;
+	size_t mgc_brackets;
+	size_t mgc_definitions;
+} MarkdownGrowthCounts;
+
+/* Counts in the first in_length bytes of in_s, which must be followed by at
+ * least one readable byte (the terminator). */
+void CountMarkdownGrowth(const char *in_s, size_t in_length, MarkdownGrowthCounts *counts_p);
+
 /* md4c's output callback; data_p is the ConversionOutput of the conversion.
  * Appends exactly size bytes, growing the buffer at least by its capacity
  * when they do not fit, so that collecting stays linear in the output. Once

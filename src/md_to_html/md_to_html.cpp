@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <md4c-html.h>
 #include <md4c.h>
 
@@ -46,49 +50,113 @@ size_t SaturatingAdd(size_t a, size_t b)
 	return __builtin_add_overflow(a, b, &sum) ? SIZE_MAX : sum;
 }
 
-/* One pass over the text: could its tables or reference links make more
- * than `budget` bytes of HTML? Counts lines, the most '|' on one line (a
- * table has at most one column more than that), ']' (every use of a
- * reference has one) and "]:" (every definition has one). */
+/* The count of bars on the line being read, beside the public counts. */
+struct GrowthCounts
+{
+	MarkdownGrowthCounts gc_counts;
+	size_t gc_bars;
+};
+
+void EndLine(GrowthCounts *counts_p)
+{
+	MarkdownGrowthCounts &c = counts_p->gc_counts;
+	c.mgc_most_bars = counts_p->gc_bars > c.mgc_most_bars ? counts_p->gc_bars : c.mgc_most_bars;
+	counts_p->gc_bars = 0;
+}
+
+void CountByte(const char *in_s, size_t i, GrowthCounts *counts_p)
+{
+	switch (in_s[i])
+	{
+	case '\n':
+	case '\r':
+		++counts_p->gc_counts.mgc_lines;
+		EndLine(counts_p);
+		break;
+	case '|':
+		++counts_p->gc_bars;
+		break;
+	case ']':
+		++counts_p->gc_counts.mgc_brackets;
+		counts_p->gc_counts.mgc_definitions += (in_s[i + 1] == ':');
+		break;
+	default:
+		break;
+	}
+}
+
+/* The set bits of a step's mask, without a library call where the
+ * processor has no instruction for it. */
+inline size_t BitCount(unsigned bits)
+{
+	bits = bits - ((bits >> 1) & 0x55555555u);
+	bits = (bits & 0x33333333u) + ((bits >> 2) & 0x33333333u);
+	bits = (bits + (bits >> 4)) & 0x0F0F0F0Fu;
+	return static_cast<size_t>((bits * 0x01010101u) >> 24);
+}
+
+/* Every conversion pays for this scan, so it takes sixteen bytes a step
+ * where the processor can compare them at once: most steps hold no line
+ * break and only add up their bars and brackets. */
+void CountGrowth(const char *in_s, size_t in_length, GrowthCounts *counts_p)
+{
+	size_t i = 0;
+#if defined(__SSE2__)
+	const __m128i newline = _mm_set1_epi8('\n');
+	const __m128i carriage = _mm_set1_epi8('\r');
+	const __m128i bar = _mm_set1_epi8('|');
+	const __m128i bracket = _mm_set1_epi8(']');
+	const __m128i colon = _mm_set1_epi8(':');
+	for (; i + 16 <= in_length; i += 16)
+	{
+		const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in_s + i));
+		unsigned breaks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, newline), _mm_cmpeq_epi8(chunk, carriage))));
+		unsigned bars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bar)));
+		const unsigned brackets = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, bracket)));
+		if (brackets)
+		{
+			/* A ':' right after a ']', also across into the next step (the
+			 * text is terminated, so in_s[i + 16] can be read). */
+			const unsigned colons = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, colon))) |
+				(in_s[i + 16] == ':' ? 0x10000u : 0u);
+			counts_p->gc_counts.mgc_brackets += BitCount(brackets);
+			counts_p->gc_counts.mgc_definitions += BitCount(brackets & (colons >> 1));
+		}
+		while (breaks)
+		{
+			const unsigned before = (breaks & (0u - breaks)) - 1; /* the bits below the first break */
+			counts_p->gc_bars += BitCount(bars & before);
+			bars &= ~before;
+			++counts_p->gc_counts.mgc_lines;
+			EndLine(counts_p);
+			breaks &= breaks - 1;
+		}
+		counts_p->gc_bars += BitCount(bars);
+	}
+#endif
+	for (; i < in_length; ++i)
+	{
+		CountByte(in_s, i, counts_p);
+	}
+	EndLine(counts_p);
+}
+
+/* Could the text's tables or reference links make more than `budget`
+ * bytes of HTML? */
 bool MayGrowPastBudget(const char *in_s, size_t in_length, uint16 parser_flags, size_t budget)
 {
-	size_t lines = 1;
-	size_t bars = 0;
-	size_t most_bars = 0;
-	size_t brackets = 0;
-	size_t definitions = 0;
-	for (size_t i = 0; i < in_length; ++i)
-	{
-		switch (in_s[i])
-		{
-		case '\n':
-		case '\r':
-			++lines;
-			most_bars = bars > most_bars ? bars : most_bars;
-			bars = 0;
-			break;
-		case '|':
-			++bars;
-			break;
-		case ']':
-			++brackets;
-			definitions += (in_s[i + 1] == ':');
-			break;
-		default:
-			break;
-		}
-	}
-	most_bars = bars > most_bars ? bars : most_bars;
+	MarkdownGrowthCounts counts;
+	CountMarkdownGrowth(in_s, in_length, &counts);
 
 	size_t table_bytes = 0;
 	if (parser_flags & MD_FLAG_TABLES)
 	{
-		table_bytes = SaturatingMultiply(SaturatingMultiply(most_bars + 1, lines), S_MOST_CELL_BYTES);
+		table_bytes = SaturatingMultiply(SaturatingMultiply(counts.mgc_most_bars + 1, counts.mgc_lines), S_MOST_CELL_BYTES);
 	}
 	size_t reference_bytes = 0;
-	if (definitions > 0)
+	if (counts.mgc_definitions > 0)
 	{
-		reference_bytes = SaturatingMultiply(SaturatingMultiply(brackets, in_length), S_MOST_ESCAPE_FACTOR);
+		reference_bytes = SaturatingMultiply(SaturatingMultiply(counts.mgc_brackets, in_length), S_MOST_ESCAPE_FACTOR);
 	}
 	return SaturatingAdd(table_bytes, reference_bytes) > budget;
 }
@@ -202,9 +270,19 @@ bool OutgrowsLimit(const char *in_s, size_t in_length, uint16 parser_flags, size
 	return estimate.ge_bytes > limit;
 }
 
+BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag,
+	size_t limit);
+
 } // namespace
 
 extern "C" {
+
+void CountMarkdownGrowth(const char *in_s, size_t in_length, MarkdownGrowthCounts *counts_p)
+{
+	GrowthCounts counts = {{1, 0, 0, 0}, 0};
+	CountGrowth(in_s, in_length, &counts);
+	*counts_p = counts.gc_counts;
+}
 
 void AppendChunk(const char *text_s, unsigned size, void *data_p)
 {
@@ -270,8 +348,12 @@ size_t GetConversionOutputLimit(size_t in_length)
 
 BOOL ConvertText(const char *in_s, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag)
 {
-	const size_t in_length = in_s ? std::strlen(in_s) : 0;
-	return ConvertTextWithinLimit(in_s, out_ss, parser_flags, renderer_flags, full_html_flag, GetConversionOutputLimit(in_length));
+	if (!in_s)
+	{
+		return FALSE;
+	}
+	const size_t in_length = std::strlen(in_s);
+	return ConvertLength(in_s, in_length, out_ss, parser_flags, renderer_flags, full_html_flag, GetConversionOutputLimit(in_length));
 }
 
 BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag, size_t limit)
@@ -280,11 +362,19 @@ BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags
 	{
 		return FALSE;
 	}
+	return ConvertLength(in_s, std::strlen(in_s), out_ss, parser_flags, renderer_flags, full_html_flag, limit);
+}
 
+} // extern "C"
+
+namespace {
+
+/* `in_length` is the text's length up to its terminator. */
+BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag, size_t limit)
+{
 	/* md4c is handed the length up to the terminator: it reads one byte past
 	 * the end of its input, which the terminator makes safe. A text too long
 	 * for md4c's size type would be cut short silently. */
-	const size_t in_length = std::strlen(in_s);
 	if (in_length > UINT_MAX)
 	{
 		return FALSE;
@@ -337,4 +427,4 @@ BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags
 	return TRUE;
 }
 
-} // extern "C"
+} // namespace

@@ -3,6 +3,8 @@
 // from the preferences seen in real HTML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -336,6 +338,50 @@ TEST(OutputLimitTest, ASmallTextOfRepeatedReferencesCannotFillMemory)
 		++links;
 	}
 	EXPECT_EQ(links, 3000u);
+}
+
+TEST(GrowthCountTest, MatchesACountByteByByteWhereverTheBytesFall)
+{
+	// The count reads sixteen bytes a step: texts of every length up to a
+	// few steps, of the bytes that matter, against a plain count.
+	uint32_t seed = 12345;
+	auto next = [&seed]() {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) & 0x7FFF;
+	};
+	const char alphabet[] = "ab|]:\n\r|]";
+	for (int round = 0; round < 3000; ++round)
+	{
+		const size_t length = static_cast<size_t>(next() % 70);
+		std::string text;
+		for (size_t i = 0; i < length; ++i)
+		{
+			text += alphabet[next() % (sizeof alphabet - 1)];
+		}
+		MarkdownGrowthCounts expected = {1, 0, 0, 0};
+		size_t bars = 0;
+		for (size_t i = 0; i < text.size(); ++i)
+		{
+			const char c = text[i];
+			if (c == '\n' || c == '\r')
+			{
+				++expected.mgc_lines;
+				expected.mgc_most_bars = std::max(expected.mgc_most_bars, bars);
+				bars = 0;
+			}
+			bars += c == '|';
+			expected.mgc_brackets += c == ']';
+			expected.mgc_definitions += c == ']' && i + 1 < text.size() && text[i + 1] == ':';
+		}
+		expected.mgc_most_bars = std::max(expected.mgc_most_bars, bars);
+
+		MarkdownGrowthCounts counts;
+		CountMarkdownGrowth(text.c_str(), text.size(), &counts);
+		ASSERT_EQ(counts.mgc_lines, expected.mgc_lines) << text;
+		ASSERT_EQ(counts.mgc_most_bars, expected.mgc_most_bars) << text;
+		ASSERT_EQ(counts.mgc_brackets, expected.mgc_brackets) << text;
+		ASSERT_EQ(counts.mgc_definitions, expected.mgc_definitions) << text;
+	}
 }
 
 // ---- Flags from the preferences, seen in the HTML ------------------------------
