@@ -137,7 +137,18 @@ protected:
 		return rows.size();
 	}
 
+	// A 24-pixel picture file in a folder of the test's own; its path as the
+	// file system's bytes, or empty when it could not be written.
+	QByteArray WritePicture(const QString &name)
+	{
+		QImage picture(24, 24, QImage::Format_ARGB32);
+		picture.fill(Qt::blue);
+		const QString path = tb_picture_dir.filePath(name);
+		return tb_picture_dir.isValid() && picture.save(path) ? QFile::encodeName(path) : QByteArray();
+	}
+
 	QTemporaryDir tb_empty_theme_dir;
+	QTemporaryDir tb_picture_dir;
 	struct MUIS_TheBar_Button tb_table[sizeof kButtons / sizeof kButtons[0]];
 	Object *tb_bar_p = nullptr;
 	Object *tb_window_p = nullptr;
@@ -261,12 +272,8 @@ TEST_F(TheBarTest, TheKeyLetterClicksTheButton)
 
 TEST_F(TheBarTest, ButtonsWithAPictureShowItAboveTheText)
 {
-	QTemporaryDir dir;
-	ASSERT_TRUE(dir.isValid());
-	QImage picture(24, 24, QImage::Format_ARGB32);
-	picture.fill(Qt::blue);
-	QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("bold.png")));
-	ASSERT_TRUE(picture.save(QString::fromLocal8Bit(path)));
+	const QByteArray path = WritePicture(QStringLiteral("bold.png"));
+	ASSERT_FALSE(path.isEmpty());
 	const char *pics[21];
 	std::copy(std::begin(kPics), std::end(kPics), pics);
 	pics[8] = path.constData();
@@ -279,12 +286,8 @@ TEST_F(TheBarTest, ButtonsWithAPictureShowItAboveTheText)
 
 TEST_F(TheBarTest, ANarrowWindowShowsThePicturesAloneAndWideTheLabelsReturn)
 {
-	QTemporaryDir dir;
-	ASSERT_TRUE(dir.isValid());
-	QImage picture(24, 24, QImage::Format_ARGB32);
-	picture.fill(Qt::darkGreen);
-	QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("any.png")));
-	ASSERT_TRUE(picture.save(QString::fromLocal8Bit(path)));
+	const QByteArray path = WritePicture(QStringLiteral("any.png"));
+	ASSERT_FALSE(path.isEmpty());
 	std::vector<const char *> pics(std::size(kPics), path.constData());
 	pics.back() = nullptr;
 	SetAttrs(tb_bar_p, MUIA_TheBar_Pics, pics.data(), TAG_DONE);
