@@ -4,27 +4,14 @@
 #include "hyperlink_editor.h"
 
 #include "debugging_utils.h"
+#include "dialog_layout.h"
 #include "string_utils.h"
 
 namespace {
 
-const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
-const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
-
 HyperlinkEditorData *GetHyperlinkEditorData(Class *class_p, Object *object_p)
 {
 	return static_cast<HyperlinkEditorData *>(INST_DATA(class_p, object_p));
-}
-
-/* The application hides the window when its close request is set, as it does
- * for the close gadget. */
-void RequestWindowClose(Object *object_p)
-{
-	IPTR window = 0;
-	if (GetAttr(MUIA_WindowObject, object_p, &window) && window)
-	{
-		SetAttrs(reinterpret_cast<Object *>(window), MUIA_Window_CloseRequest, TRUE, TAG_DONE);
-	}
 }
 
 Object *GetHyperlinkEditorObject(Object *hyperlink_editor_p)
@@ -39,73 +26,18 @@ Object *GetHyperlinkEditorObject(Object *hyperlink_editor_p)
 		MUIA_Frame, MUIV_Frame_String,
 		MUIA_ShortHelp, "The address to link to",
 		TAG_DONE);
-	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
-	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
-
-	Object *parts[] = {text_label_p, text_p, url_label_p, url_p, ok_p, cancel_p};
-	for (Object *part_p : parts)
+	Object *parts[] = {text_label_p, text_p, url_label_p, url_p};
+	Object *ok_p = AddDialogLayout(hyperlink_editor_p, parts, 4, nullptr, "link editor");
+	if (!ok_p)
 	{
-		if (!part_p)
-		{
-			DB_LOG("Failed to create the link editor's fields and buttons\n");
-			for (Object *made_p : parts)
-			{
-				DisposeObject(made_p);
-			}
-			return nullptr;
-		}
-	}
-
-	Object *fields_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Columns, 2,
-		MUIA_Group_Child, text_label_p,
-		MUIA_Group_Child, text_p,
-		MUIA_Group_Child, url_label_p,
-		MUIA_Group_Child, url_p,
-		TAG_DONE);
-	if (!fields_p)
-	{
-		DB_LOG("Failed to create the link editor's field group\n");
-		for (Object *made_p : parts)
-		{
-			DisposeObject(made_p);
-		}
 		return nullptr;
 	}
-	Object *buttons_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, TRUE,
-		MUIA_Group_Child, ok_p,
-		MUIA_Group_Child, cancel_p,
-		TAG_DONE);
-	if (!buttons_p)
-	{
-		DB_LOG("Failed to create the link editor's button group\n");
-		DisposeObject(fields_p);
-		DisposeObject(ok_p);
-		DisposeObject(cancel_p);
-		return nullptr;
-	}
-	Object *contents_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, FALSE,
-		MUIA_Group_Child, fields_p,
-		MUIA_Group_Child, buttons_p,
-		TAG_DONE);
-	if (!contents_p)
-	{
-		DB_LOG("Failed to create the link editor's layout\n");
-		DisposeObject(fields_p);
-		DisposeObject(buttons_p);
-		return nullptr;
-	}
-
-	IDoMethod(hyperlink_editor_p, OM_ADDMEMBER, contents_p);
 
 	IDoMethod(text_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, hyperlink_editor_p, 3, MUIM_Set, HEA_Text, MUIV_TriggerValue);
 	IDoMethod(url_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, hyperlink_editor_p, 3, MUIM_Set, HEA_URL, MUIV_TriggerValue);
 	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, hyperlink_editor_p, 1, HEM_Insert);
-	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
 
-	return contents_p;
+	return ok_p;
 }
 
 IPTR HyperlinkEditor_New(Class *class_p, Object *object_p, Msg msg_p)

@@ -5,27 +5,14 @@
 #include "image_editor.h"
 
 #include "debugging_utils.h"
+#include "dialog_layout.h"
 #include "string_utils.h"
 
 namespace {
 
-const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
-const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
-
 ImageEditorData *GetImageEditorData(Class *class_p, Object *object_p)
 {
 	return static_cast<ImageEditorData *>(INST_DATA(class_p, object_p));
-}
-
-/* The application hides the window when its close request is set, as it does
- * for the close gadget. */
-void RequestWindowClose(Object *object_p)
-{
-	IPTR window = 0;
-	if (GetAttr(MUIA_WindowObject, object_p, &window) && window)
-	{
-		SetAttrs(reinterpret_cast<Object *>(window), MUIA_Window_CloseRequest, TRUE, TAG_DONE);
-	}
 }
 
 Object *GetImageEditorObject(Object *image_editor_p)
@@ -45,76 +32,19 @@ Object *GetImageEditorObject(Object *image_editor_p)
 		MUIA_Frame, MUIV_Frame_String,
 		MUIA_ShortHelp, "An optional title for the image",
 		TAG_DONE);
-	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
-	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
-
-	Object *parts[] = {path_label_p, path_p, alt_label_p, alt_p, title_label_p, title_p, ok_p, cancel_p};
-	for (Object *part_p : parts)
+	Object *parts[] = {path_label_p, path_p, alt_label_p, alt_p, title_label_p, title_p};
+	Object *ok_p = AddDialogLayout(image_editor_p, parts, 6, nullptr, "image editor");
+	if (!ok_p)
 	{
-		if (!part_p)
-		{
-			DB_LOG("Failed to create the image editor's fields and buttons\n");
-			for (Object *made_p : parts)
-			{
-				DisposeObject(made_p);
-			}
-			return nullptr;
-		}
-	}
-
-	Object *fields_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Columns, 2,
-		MUIA_Group_Child, path_label_p,
-		MUIA_Group_Child, path_p,
-		MUIA_Group_Child, alt_label_p,
-		MUIA_Group_Child, alt_p,
-		MUIA_Group_Child, title_label_p,
-		MUIA_Group_Child, title_p,
-		TAG_DONE);
-	if (!fields_p)
-	{
-		DB_LOG("Failed to create the image editor's field group\n");
-		for (Object *made_p : parts)
-		{
-			DisposeObject(made_p);
-		}
 		return nullptr;
 	}
-	Object *buttons_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, TRUE,
-		MUIA_Group_Child, ok_p,
-		MUIA_Group_Child, cancel_p,
-		TAG_DONE);
-	if (!buttons_p)
-	{
-		DB_LOG("Failed to create the image editor's button group\n");
-		DisposeObject(fields_p);
-		DisposeObject(ok_p);
-		DisposeObject(cancel_p);
-		return nullptr;
-	}
-	Object *contents_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, FALSE,
-		MUIA_Group_Child, fields_p,
-		MUIA_Group_Child, buttons_p,
-		TAG_DONE);
-	if (!contents_p)
-	{
-		DB_LOG("Failed to create the image editor's layout\n");
-		DisposeObject(fields_p);
-		DisposeObject(buttons_p);
-		return nullptr;
-	}
-
-	IDoMethod(image_editor_p, OM_ADDMEMBER, contents_p);
 
 	IDoMethod(path_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Path, MUIV_TriggerValue);
 	IDoMethod(alt_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Alt, MUIV_TriggerValue);
 	IDoMethod(title_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, image_editor_p, 3, MUIM_Set, IEA_Title, MUIV_TriggerValue);
 	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, image_editor_p, 1, IEM_Insert);
-	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
 
-	return contents_p;
+	return ok_p;
 }
 
 IPTR ImageEditor_New(Class *class_p, Object *object_p, Msg msg_p)

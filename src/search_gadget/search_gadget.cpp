@@ -4,14 +4,10 @@
 #include "search_gadget.h"
 
 #include "debugging_utils.h"
+#include "dialog_layout.h"
 #include "gui.h"
 
-#include <initializer_list>
-
 namespace {
-
-const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
-const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
 
 const char *S_SEARCH_FROM_ENTRIES[] = {"Cursor", "Top", nullptr};
 
@@ -51,41 +47,6 @@ Object *GetSearchGadgetObject(Object *search_gadget_p)
 	Object *case_p = MUI_MakeObject(MUIO_Checkmark, (const char *) nullptr);
 	Object *backwards_label_p = MUI_MakeObject(MUIO_Label, "Search Backwards?:", 0);
 	Object *backwards_p = MUI_MakeObject(MUIO_Checkmark, (const char *) nullptr);
-	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
-	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
-
-	Object *parts[] = {text_label_p, text_p, from_label_p, from_p, case_label_p, case_p, backwards_label_p, backwards_p, ok_p, cancel_p};
-	for (Object *part_p : parts)
-	{
-		if (!part_p)
-		{
-			DB_LOG("Failed to create the search gadget's fields and buttons\n");
-			for (Object *made_p : parts)
-			{
-				DisposeObject(made_p);
-			}
-			return nullptr;
-		}
-	}
-	SetAttrs(case_p, MUIA_ShortHelp, "Do a case-senstive search.", TAG_DONE);
-	SetAttrs(backwards_p, MUIA_ShortHelp, "Search backwards", TAG_DONE);
-
-	Object *fields_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Columns, 2,
-		MUIA_Group_Child, text_label_p,
-		MUIA_Group_Child, text_p,
-		MUIA_Group_Child, from_label_p,
-		MUIA_Group_Child, from_p,
-		TAG_DONE);
-	if (!fields_p)
-	{
-		DB_LOG("Failed to create the search gadget's field group\n");
-		for (Object *made_p : parts)
-		{
-			DisposeObject(made_p);
-		}
-		return nullptr;
-	}
 	Object *options_p = MUI_NewObject("Group.mui",
 		MUIA_Group_Horiz, TRUE,
 		MUIA_Group_Child, case_label_p,
@@ -93,55 +54,32 @@ Object *GetSearchGadgetObject(Object *search_gadget_p)
 		MUIA_Group_Child, backwards_label_p,
 		MUIA_Group_Child, backwards_p,
 		TAG_DONE);
+	Object *parts[] = {text_label_p, text_p, from_label_p, from_p};
 	if (!options_p)
 	{
-		DB_LOG("Failed to create the search gadget's option group\n");
-		DisposeObject(fields_p);
-		for (Object *made_p : {case_label_p, case_p, backwards_label_p, backwards_p, ok_p, cancel_p})
+		/* The options' group disposed of its own parts. */
+		DB_LOG("Failed to create the search gadget's options\n");
+		for (Object *part_p : parts)
 		{
-			DisposeObject(made_p);
+			DisposeObject(part_p);
 		}
 		return nullptr;
 	}
-	Object *buttons_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, TRUE,
-		MUIA_Group_Child, ok_p,
-		MUIA_Group_Child, cancel_p,
-		TAG_DONE);
-	if (!buttons_p)
+	Object *ok_p = AddDialogLayout(search_gadget_p, parts, 4, options_p, "search gadget");
+	if (!ok_p)
 	{
-		DB_LOG("Failed to create the search gadget's button group\n");
-		DisposeObject(fields_p);
-		DisposeObject(options_p);
-		DisposeObject(ok_p);
-		DisposeObject(cancel_p);
 		return nullptr;
 	}
-	Object *contents_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, FALSE,
-		MUIA_Group_Child, fields_p,
-		MUIA_Group_Child, options_p,
-		MUIA_Group_Child, buttons_p,
-		TAG_DONE);
-	if (!contents_p)
-	{
-		DB_LOG("Failed to create the search gadget's layout\n");
-		DisposeObject(fields_p);
-		DisposeObject(options_p);
-		DisposeObject(buttons_p);
-		return nullptr;
-	}
-
-	IDoMethod(search_gadget_p, OM_ADDMEMBER, contents_p);
+	SetAttrs(case_p, MUIA_ShortHelp, "Do a case-senstive search.", TAG_DONE);
+	SetAttrs(backwards_p, MUIA_ShortHelp, "Search backwards", TAG_DONE);
 
 	IDoMethod(text_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, search_gadget_p, 3, MUIM_Set, SGA_Text, MUIV_TriggerValue);
 	IDoMethod(from_p, MUIM_Notify, MUIA_Cycle_Active, MUIV_EveryTime, search_gadget_p, 3, MUIM_Set, SGA_SearchFrom, MUIV_TriggerValue);
 	IDoMethod(case_p, MUIM_Notify, MUIA_Selected, MUIV_EveryTime, search_gadget_p, 3, MUIM_Set, SGA_CaseSensitive, MUIV_TriggerValue);
 	IDoMethod(backwards_p, MUIM_Notify, MUIA_Selected, MUIV_EveryTime, search_gadget_p, 3, MUIM_Set, SGA_Backwards, MUIV_TriggerValue);
 	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, search_gadget_p, 1, SGM_Search);
-	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
 
-	return contents_p;
+	return ok_p;
 }
 
 IPTR SearchGadget_New(Class *class_p, Object *object_p, Msg msg_p)

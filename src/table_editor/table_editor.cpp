@@ -6,6 +6,7 @@
 
 #include "byte_buffer.h"
 #include "debugging_utils.h"
+#include "dialog_layout.h"
 #include "gui.h"
 #include "string_utils.h"
 
@@ -22,24 +23,9 @@ const char *const S_RIGHT_CELL_S = "  ---: |";
 /* Every cell, whatever its kind, is this many bytes wide. */
 const size_t S_CELL_WIDTH = 8;
 
-const char *const S_OK_BUTTON_S = "\33I[5:TBimages:ok] Ok";
-const char *const S_CANCEL_BUTTON_S = "\33I[5:TBimages:cancel] Cancel";
-
 TableEditorData *GetTableEditorData(Class *class_p, Object *object_p)
 {
 	return static_cast<TableEditorData *>(INST_DATA(class_p, object_p));
-}
-
-/* The enclosing window closes through its close request, which the
- * application turns into hiding the window, as it does for the close
- * gadget. */
-void RequestWindowClose(Object *object_p)
-{
-	IPTR window = 0;
-	if (GetAttr(MUIA_WindowObject, object_p, &window) && window)
-	{
-		SetAttrs(reinterpret_cast<Object *>(window), MUIA_Window_CloseRequest, TRUE, TAG_DONE);
-	}
 }
 
 /* Parses a count field's text into *count_p, refusing unreadable texts and
@@ -119,77 +105,20 @@ Object *GetTableEditorObject(Object *table_editor_p, TableEditorData *data_p)
 		MUIA_String_Accept, "lcrLCR",
 		MUIA_ShortHelp, "The alignment of each column:\n\n\tl for left-aligned\n\tr for right-aligned\n\tc for central-aligned",
 		TAG_DONE);
-	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
-	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
-
-	Object *parts[] = {rows_label_p, rows_p, columns_label_p, columns_p, alignments_label_p, alignments_p, ok_p, cancel_p};
-	for (Object *part_p : parts)
+	Object *parts[] = {rows_label_p, rows_p, columns_label_p, columns_p, alignments_label_p, alignments_p};
+	Object *ok_p = AddDialogLayout(table_editor_p, parts, 6, nullptr, "table editor");
+	if (!ok_p)
 	{
-		if (!part_p)
-		{
-			DB_LOG("Failed to create the table editor's fields and buttons\n");
-			for (Object *made_p : parts)
-			{
-				DisposeObject(made_p);
-			}
-			return nullptr;
-		}
-	}
-
-	Object *fields_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Columns, 2,
-		MUIA_Group_Child, rows_label_p,
-		MUIA_Group_Child, rows_p,
-		MUIA_Group_Child, columns_label_p,
-		MUIA_Group_Child, columns_p,
-		MUIA_Group_Child, alignments_label_p,
-		MUIA_Group_Child, alignments_p,
-		TAG_DONE);
-	if (!fields_p)
-	{
-		DB_LOG("Failed to create the table editor's field group\n");
-		for (Object *made_p : parts)
-		{
-			DisposeObject(made_p);
-		}
 		return nullptr;
 	}
-	Object *buttons_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, TRUE,
-		MUIA_Group_Child, ok_p,
-		MUIA_Group_Child, cancel_p,
-		TAG_DONE);
-	if (!buttons_p)
-	{
-		DB_LOG("Failed to create the table editor's button group\n");
-		DisposeObject(fields_p);
-		DisposeObject(ok_p);
-		DisposeObject(cancel_p);
-		return nullptr;
-	}
-	Object *contents_p = MUI_NewObject("Group.mui",
-		MUIA_Group_Horiz, FALSE,
-		MUIA_Group_Child, fields_p,
-		MUIA_Group_Child, buttons_p,
-		TAG_DONE);
-	if (!contents_p)
-	{
-		DB_LOG("Failed to create the table editor's layout\n");
-		DisposeObject(fields_p);
-		DisposeObject(buttons_p);
-		return nullptr;
-	}
-
-	IDoMethod(table_editor_p, OM_ADDMEMBER, contents_p);
 
 	/* Every keystroke reaches the dialog at once. */
 	IDoMethod(rows_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, table_editor_p, 3, MUIM_Set, TEA_NumRows, MUIV_TriggerValue);
 	IDoMethod(columns_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, table_editor_p, 3, MUIM_Set, TEA_NumColumns, MUIV_TriggerValue);
 	IDoMethod(alignments_p, MUIM_Notify, MUIA_String_Contents, MUIV_EveryTime, table_editor_p, 3, MUIM_Set, TEA_ColumnAlignments, MUIV_TriggerValue);
 	IDoMethod(ok_p, MUIM_Notify, MUIA_Pressed, FALSE, table_editor_p, 1, TEM_Insert);
-	IDoMethod(cancel_p, MUIM_Notify, MUIA_Pressed, FALSE, MUIV_Notify_Window, 3, MUIM_Set, MUIA_Window_CloseRequest, TRUE);
 
-	return contents_p;
+	return ok_p;
 }
 
 IPTR TableEditor_New(Class *class_p, Object *object_p, Msg msg_p)
