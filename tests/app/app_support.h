@@ -11,6 +11,8 @@
 #include "platform/exec.h"
 #include "platform/mui.h"
 
+#include "url_recorder.h"
+
 #include "../../platform/mui/area.h"
 #include "../../platform/mui/images.h"
 #include "../../platform/mui/menus.h"
@@ -185,40 +187,6 @@ inline QWidget *VisibleWindowTitled(const QString &title)
 	}
 	return nullptr;
 }
-
-// Records the browser hand-overs instead of starting a browser.
-struct URLRecorder
-{
-	URLRecorder()
-	{
-		ur_hook.h_Entry = &URLRecorder::Handle;
-		ur_hook.h_Data = this;
-		ur_previous_p = SetURLHandlerHook(&ur_hook);
-	}
-	~URLRecorder()
-	{
-		SetURLHandlerHook(ur_previous_p);
-	}
-	URLRecorder(const URLRecorder &) = delete;
-	URLRecorder &operator=(const URLRecorder &) = delete;
-
-	static IPTR Handle(struct Hook *hook_p, APTR, APTR message_p)
-	{
-		URLRecorder *self_p = static_cast<URLRecorder *>(hook_p->h_Data);
-		const struct URLHandlerMessage *m = static_cast<const struct URLHandlerMessage *>(message_p);
-		if (m->uhm_Action == URLA_OPEN)
-		{
-			self_p->ur_paths.push_back(m->uhm_Path ? m->uhm_Path : "");
-			self_p->ur_urls.push_back(m->uhm_URL ? m->uhm_URL : "");
-		}
-		return TRUE;
-	}
-
-	struct Hook ur_hook = {};
-	struct Hook *ur_previous_p = nullptr;
-	std::vector<std::string> ur_paths;
-	std::vector<std::string> ur_urls;
-};
 
 // Runs `script` once the event loop is running, and a watchdog that ends
 // the loop with a break after `limit_ms` (and says so) should the script
