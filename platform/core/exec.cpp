@@ -50,18 +50,28 @@ const size_t S_MAPPED_MARK = 0x4D415050u;
 
 #if !defined(PLATFORM_HEAP_ONLY)
 const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(8) << 20;
+const size_t S_HUGE_PAGE_SIZE = static_cast<size_t>(2) << 20;
+
+// The length a mapped block of `length` bytes really takes.
+size_t MappedLength(size_t length)
+{
+	return (length + S_HUGE_PAGE_SIZE - 1) & ~(S_HUGE_PAGE_SIZE - 1);
+}
 
 // Maps length bytes starting on a huge-page boundary, so that every 2 MiB
 // of the block can be one huge page; null when the system refuses.
 void *MapLargeBlock(size_t length)
 {
-	const size_t S_HUGE_PAGE_SIZE = static_cast<size_t>(2) << 20;
-	const size_t page_size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-	const size_t mapped_length = (length + page_size - 1) & ~(page_size - 1);
-	if (mapped_length < length || mapped_length > SIZE_MAX - S_HUGE_PAGE_SIZE)
+	// The length is rounded up to whole huge pages: a tail that only
+	// partly covers one would be filled page by 4 KiB page, and on a
+	// virtual machine those few hundred faults cost more than the rest of
+	// the block. Pages never written are never backed, so the rounding
+	// costs address space only.
+	if (length > SIZE_MAX - 2 * S_HUGE_PAGE_SIZE)
 	{
 		return nullptr;
 	}
+	const size_t mapped_length = MappedLength(length);
 
 	// Map a huge page more than needed and give back the unaligned ends.
 	char *raw_p = static_cast<char *>(mmap(nullptr, mapped_length + S_HUGE_PAGE_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
@@ -178,7 +188,9 @@ void FreeVec(APTR memory)
 		BlockHeader *header_p = static_cast<BlockHeader *>(memory) - 1;
 		if (header_p->pad == S_MAPPED_MARK)
 		{
-			munmap(header_p, sizeof(BlockHeader) + header_p->size);
+#if !defined(PLATFORM_HEAP_ONLY)
+			munmap(header_p, MappedLength(sizeof(BlockHeader) + header_p->size));
+#endif
 		}
 		else
 		{

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/exec.h"
@@ -59,6 +61,36 @@ TEST(AllocTest, RefusedAllocationsGiveNullAndZeroSizeIsAValidBlock)
 	SetAllocFaultHook([](size_t) -> BOOL { return FALSE; });
 	EXPECT_EQ(AllocVecTagList64(static_cast<size_t>(16) << 20, nullptr), nullptr);
 	SetAllocFaultHook(nullptr);
+}
+
+// Large blocks are mapped in whole huge pages; freeing one must give all of
+// them back, not only the bytes asked for.
+TEST(AllocTest, AFreedLargeBlockLeavesNoMappingBehind)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "the sanitizer build keeps every block on the heap";
+#else
+	const size_t size = (static_cast<size_t>(10) << 20) + 12345;
+	unsigned char *block_p = static_cast<unsigned char *>(AllocVecTagList64(size, nullptr));
+	ASSERT_NE(block_p, nullptr);
+	std::memset(block_p, 0x5A, size);
+	const uintptr_t start = reinterpret_cast<uintptr_t>(block_p);
+	const uintptr_t end = start + (static_cast<size_t>(12) << 20);
+	FreeVec(block_p);
+
+	std::ifstream maps("/proc/self/maps");
+	ASSERT_TRUE(maps.is_open());
+	std::string line;
+	while (std::getline(maps, line))
+	{
+		std::istringstream fields(line);
+		uintptr_t from = 0;
+		uintptr_t to = 0;
+		char dash = 0;
+		fields >> std::hex >> from >> dash >> to;
+		EXPECT_FALSE(from < end && to > start) << "still mapped: " << line;
+	}
+#endif
 }
 
 } // namespace
