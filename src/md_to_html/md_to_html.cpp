@@ -122,6 +122,17 @@ void CountGrowth(const char *in_s, size_t in_length, GrowthCounts *counts_p)
 			counts_p->gc_counts.mgc_brackets += BitCount(brackets);
 			counts_p->gc_counts.mgc_definitions += BitCount(brackets & (colons >> 1));
 		}
+		if (!bars)
+		{
+			/* The usual step: the first break ends the line being read,
+			 * and any further lines in the step hold no bars at all. */
+			if (breaks)
+			{
+				counts_p->gc_counts.mgc_lines += BitCount(breaks);
+				EndLine(counts_p);
+			}
+			continue;
+		}
 		while (breaks)
 		{
 			const unsigned before = (breaks & (0u - breaks)) - 1; /* the bits below the first break */
