@@ -191,6 +191,8 @@ void RemoveStaleTempFiles(const std::string &directory, const std::string &name_
 	closedir(dir_p);
 }
 
+bool s_flush_flag = true;
+
 void FlushDirectory(const std::string &directory)
 {
 	// Makes the rename itself last; a file system that cannot do this
@@ -302,11 +304,14 @@ BOOL CommitFileReplacement(struct FileReplacement *replacement_p)
 	}
 	BOOL result = FALSE;
 	int fd = replacement_p->fr_file->dh_fd;
-	int sync_result;
-	do
+	int sync_result = 0;
+	if (s_flush_flag)
 	{
-		sync_result = fsync(fd);
-	} while (sync_result != 0 && errno == EINTR);
+		do
+		{
+			sync_result = fsync(fd);
+		} while (sync_result != 0 && errno == EINTR);
+	}
 
 	if (sync_result != 0)
 	{
@@ -323,7 +328,10 @@ BOOL CommitFileReplacement(struct FileReplacement *replacement_p)
 	}
 	else
 	{
-		FlushDirectory(DirectoryOf(replacement_p->fr_target_path));
+		if (s_flush_flag)
+		{
+			FlushDirectory(DirectoryOf(replacement_p->fr_target_path));
+		}
 		result = TRUE;
 	}
 	if (!result)
@@ -333,6 +341,13 @@ BOOL CommitFileReplacement(struct FileReplacement *replacement_p)
 	close(replacement_p->fr_lock_fd);
 	delete replacement_p;
 	return result;
+}
+
+BOOL SetFileReplacementFlush(BOOL flush_flag)
+{
+	const BOOL previous = s_flush_flag ? TRUE : FALSE;
+	s_flush_flag = flush_flag != FALSE;
+	return previous;
 }
 
 void AbortFileReplacement(struct FileReplacement *replacement_p)

@@ -10,6 +10,7 @@
 #include "string_utils.h"
 
 #include "platform/dos.h"
+#include "platform/dos_replace.h"
 #include "platform/exec.h"
 
 #include <cstdio>
@@ -243,6 +244,12 @@ int ConvertMain(int argc, char **argv)
 	}
 	else
 	{
+		// The HTML files are made again from the Markdown files, which stay
+		// as they are: each still replaces its old version in one step,
+		// whole or not at all, but the converter does not stop to wait for
+		// the disk after each. That wait took longer than converting a
+		// 10 MB document, and a batch of files would pay it for every one.
+		const BOOL flush = SetFileReplacementFlush(FALSE);
 		for (size_t i = 0; files_ss[i]; ++i)
 		{
 			if (!ConvertOne(files_ss[i], prefs_p))
@@ -250,6 +257,7 @@ int ConvertMain(int argc, char **argv)
 				status = 1;
 			}
 		}
+		SetFileReplacementFlush(flush);
 	}
 	FreeMDPrefs(prefs_p);
 	FreeArgs(rdargs_p);

@@ -94,6 +94,16 @@ std::vector<SaveKind> SaveKinds()
 	kinds.push_back({"html", "notes.md.html", ConvertToHTML("# Old notes\n"), html,
 		[html](const std::string &path) { return SaveFile(path.c_str(), html.c_str()) != FALSE; }});
 
+	// The batch converter writes its HTML without waiting for the disk;
+	// the replacement must be just as whole.
+	kinds.push_back({"html without flush", "notes.md.html", ConvertToHTML("# Old notes\n"), html,
+		[html](const std::string &path) {
+			const BOOL flush = SetFileReplacementFlush(FALSE);
+			const bool saved = SaveFile(path.c_str(), html.c_str()) != FALSE;
+			SetFileReplacementFlush(flush);
+			return saved;
+		}});
+
 	MDPrefs old_prefs = {};
 	old_prefs.mdp_task_lists = 1;
 	MDPrefs new_prefs = {};

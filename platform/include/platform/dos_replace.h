@@ -35,12 +35,20 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name);
  * the replacement: never FClose it. */
 BPTR GetFileReplacementHandle(struct FileReplacement *replacement_p);
 
-/* Flushes the new contents to the disk and puts the new file in place of
+/* Flushes the new contents to the disk (see SetFileReplacementFlush) and puts the new file in place of
  * the old one. TRUE when that happened; FALSE (IoErr set) when flushing,
  * closing or renaming failed, and then the old file is as it was and the
  * temporary file is gone. The replacement is released either way. It is
  * the caller's business to check that every write was complete. */
 BOOL CommitFileReplacement(struct FileReplacement *replacement_p);
+
+/* Whether CommitFileReplacement waits until the new contents are on the
+ * disk before the rename (TRUE, the default). Without the wait a
+ * replacement is just as whole to every other program and survives a crash
+ * of this one, but a power cut soon after it may leave the old contents or
+ * an empty file on some file systems. For files that can be made again from
+ * others that stay on the disk. Returns the setting it replaces. */
+BOOL SetFileReplacementFlush(BOOL flush_flag);
 
 /* Gives up: removes the temporary file and releases the replacement; the
  * old file stays as it was. Null is ignored. */
