@@ -30,12 +30,14 @@ WaitProvider s_wait_provider = nullptr;
 WakeProvider s_wake_provider = nullptr;
 int s_break_pipe[2] = {-1, -1};
 
-// Very large blocks (a document of many megabytes, its HTML) are mapped
+// Large blocks (a megabyte or more: a document, its HTML) are mapped
 // straight from the system, starting on a huge-page boundary and asked to be
 // backed by huge pages. The C library maps most blocks of that size anew for
 // each allocation, and filling one then takes a page fault for every 4 KiB,
-// which on a virtual machine can cost more than producing the bytes. Smaller
-// blocks stay on the C library's heap, where they are reused without faults.
+// which on a virtual machine can cost more than producing the bytes (a 1 MB
+// document's text and HTML took 5 ms of faults, more than its conversion).
+// Smaller blocks stay on the C library's heap, where they are reused without
+// faults.
 // The mapped pages come zeroed and go back to the system on release. The
 // sanitizer build keeps every block on the heap so that the leak checker sees
 // them all.
@@ -49,7 +51,7 @@ int s_break_pipe[2] = {-1, -1};
 const size_t S_MAPPED_MARK = 0x4D415050u;
 
 #if !defined(PLATFORM_HEAP_ONLY)
-const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(8) << 20;
+const size_t S_MAPPED_BLOCK_SIZE = static_cast<size_t>(1) << 20;
 const size_t S_HUGE_PAGE_SIZE = static_cast<size_t>(2) << 20;
 
 // The length a mapped block of `length` bytes really takes.

@@ -46,8 +46,9 @@ TEST_P(AllocFillTest, ZeroAndValueFillsCoverTheWholeBlock)
 INSTANTIATE_TEST_SUITE_P(Sizes, AllocFillTest, ::testing::Values(
 	static_cast<size_t>(1),
 	static_cast<size_t>(4096),
-	(static_cast<size_t>(8) << 20) - 1,
-	static_cast<size_t>(8) << 20,
+	(static_cast<size_t>(1) << 20) - 1,
+	static_cast<size_t>(1) << 20,
+	(static_cast<size_t>(2) << 20) + 1,
 	(static_cast<size_t>(24) << 20) + 12345),
 	[](const ::testing::TestParamInfo<size_t> &info) { return std::to_string(info.param) + "Bytes"; });
 
