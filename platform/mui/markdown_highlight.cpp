@@ -898,9 +898,11 @@ void HighlightMarkdownBlocks(MarkdownHighlighter *highlighter_p, int first, int 
 	{
 		int previous_state = block.blockNumber() > 0 ? block.previous().userState() : S_MARKDOWN_START_STATE;
 		// A title underlined by the next line ("===" or "---") depends on
-		// that line too.
+		// that line too. Only a paragraph line can be one, and only then is
+		// the next line's text (a copy) fetched.
 		const QTextBlock next = block.next();
-		const bool title_flag = next.isValid() && IsMarkdownSetextTitle(block.userState(), next.text());
+		const bool title_flag = next.isValid() && block.userState() == S_STATE_PARAGRAPH &&
+			IsMarkdownSetextTitle(block.userState(), next.text());
 		HighlightStamp *stamp_p = static_cast<HighlightStamp *>(block.userData());
 		if (stamp_p && stamp_p->hs_revision == block.revision() && stamp_p->hs_previous_state == previous_state &&
 			stamp_p->hs_generation == highlighter_p->mh_generation && stamp_p->hs_title_flag == title_flag)
@@ -917,12 +919,14 @@ void HighlightMarkdownBlocks(MarkdownHighlighter *highlighter_p, int first, int 
 		stamp_p->hs_generation = highlighter_p->mh_generation;
 		stamp_p->hs_title_flag = title_flag;
 
+		// Each call of text() copies the line out of the document.
+		const QString text = block.text();
 		spans.clear();
 		if (title_flag)
 		{
-			AddSpan(&spans, 0, int(block.text().size()), MSK_HEADING);
+			AddSpan(&spans, 0, int(text.size()), MSK_HEADING);
 		}
-		ScanMarkdownLine(block.text(), previous_state, &spans);
+		ScanMarkdownLine(text, previous_state, &spans);
 		ranges.clear();
 		for (const MarkdownSpan &span : spans)
 		{
