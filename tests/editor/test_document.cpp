@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/requester.h"
+#include "url_recorder.h"
 
 #include <set>
 #include <vector>
@@ -15,49 +16,6 @@ namespace
 using editor_test::EditorTest;
 using editor_test::ReadWholeFile;
 using editor_test::WriteWholeFile;
-
-struct HandOver
-{
-	uint32 ho_action;
-	std::string ho_url;
-	std::string ho_path;
-	APTR ho_proc_window_p; // the requester window while the handler ran
-};
-
-// Stands in for the system's URL handler while alive.
-class URLHandlerRecorder
-{
-public:
-	URLHandlerRecorder()
-	{
-		hook_.h_Entry = &URLHandlerRecorder::Entry;
-		hook_.h_Data = this;
-		previous_p_ = SetURLHandlerHook(&hook_);
-	}
-	~URLHandlerRecorder()
-	{
-		SetURLHandlerHook(previous_p_);
-	}
-	URLHandlerRecorder(const URLHandlerRecorder &) = delete;
-	URLHandlerRecorder &operator=(const URLHandlerRecorder &) = delete;
-
-	std::vector<HandOver> calls;
-	BOOL check_result = TRUE;
-	BOOL open_result = TRUE;
-
-private:
-	static IPTR Entry(struct Hook *hook_p, APTR object_p, APTR message_p)
-	{
-		(void) object_p;
-		URLHandlerRecorder *self = static_cast<URLHandlerRecorder *>(hook_p->h_Data);
-		const struct URLHandlerMessage *m = static_cast<const struct URLHandlerMessage *>(message_p);
-		self->calls.push_back({m->uhm_Action, m->uhm_URL ? m->uhm_URL : "", m->uhm_Path ? m->uhm_Path : "", GetProcWindow()});
-		return m->uhm_Action == URLA_CHECK ? self->check_result : self->open_result;
-	}
-
-	struct Hook hook_ = {};
-	struct Hook *previous_p_ = nullptr;
-};
 
 class DocumentTest : public EditorTest
 {
@@ -114,7 +72,7 @@ protected:
 	}
 
 	MDPrefs *prefs_p_ = nullptr;
-	URLHandlerRecorder url_;
+	URLRecorder url_;
 };
 
 void ExpectMessage(const RecordedMessage &m, const char *title_s, const std::string &body, uint32 image)
@@ -379,11 +337,11 @@ TEST_F(DocumentTest, ConvertOfANewDocumentSavesFirstThenConverts)
 	EXPECT_EQ(html.rfind("<html>\n", 0), 0u);
 	EXPECT_NE(html.find("<h1>Heading</h1>"), std::string::npos);
 	EXPECT_TRUE(recorder_->messages.empty());
-	ASSERT_EQ(url_.calls.size(), 2u);
-	EXPECT_EQ(url_.calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
-	EXPECT_EQ(url_.calls[1].ho_action, static_cast<uint32>(URLA_OPEN));
-	EXPECT_EQ(url_.calls[1].ho_path, PathIn("doc.md.html").string());
-	EXPECT_EQ(url_.calls[1].ho_url, "file://" + PathIn("doc.md.html").string());
+	ASSERT_EQ(url_.ur_calls.size(), 2u);
+	EXPECT_EQ(url_.ur_calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
+	EXPECT_EQ(url_.ur_calls[1].ho_action, static_cast<uint32>(URLA_OPEN));
+	EXPECT_EQ(url_.ur_calls[1].ho_path, PathIn("doc.md.html").string());
+	EXPECT_EQ(url_.ur_calls[1].ho_url, "file://" + PathIn("doc.md.html").string());
 }
 
 TEST_F(DocumentTest, CancelledSaveBeforeConvertWarnsAndWritesNothing)
@@ -394,7 +352,7 @@ TEST_F(DocumentTest, CancelledSaveBeforeConvertWarnsAndWritesNothing)
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "Conversion problem", "You need to save the Markdown file before you can convert it", REQIMAGE_WARNING);
 	EXPECT_TRUE(FilesInDir().empty());
-	EXPECT_TRUE(url_.calls.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
 }
 
 TEST_F(DocumentTest, FailedSaveBeforeConvertTellsBothAndWritesNothing)
@@ -407,7 +365,7 @@ TEST_F(DocumentTest, FailedSaveBeforeConvertTellsBothAndWritesNothing)
 	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + unwritable, REQIMAGE_ERROR);
 	ExpectMessage(recorder_->messages[1], "Conversion problem", "You need to save the Markdown file before you can convert it", REQIMAGE_WARNING);
 	EXPECT_TRUE(FilesInDir().empty());
-	EXPECT_TRUE(url_.calls.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
 }
 
 TEST_F(DocumentTest, ConvertingTwiceOverwritesTheSameHTMLFile)
@@ -454,8 +412,8 @@ TEST_P(HTMLNameTest, HTMLFileIsTheFullNameWithHtmlAppended)
 	// The Markdown file itself is never written over, whatever its name.
 	EXPECT_EQ(ReadWholeFile(path), "*text*\n");
 	EXPECT_NE(ReadWholeFile(PathIn(c.hn_html_name)).find("<em>text</em>"), std::string::npos);
-	ASSERT_EQ(url_.calls.size(), 2u);
-	EXPECT_EQ(url_.calls[1].ho_path, PathIn(c.hn_html_name).string());
+	ASSERT_EQ(url_.ur_calls.size(), 2u);
+	EXPECT_EQ(url_.ur_calls[1].ho_path, PathIn(c.hn_html_name).string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, HTMLNameTest, ::testing::Values(
@@ -479,7 +437,7 @@ TEST_F(DocumentTest, FailedConversionShowsConversionErrorAndWritesNoHTML)
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to convert Markdown to HTML", REQIMAGE_ERROR);
 	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md"}));
-	EXPECT_TRUE(url_.calls.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
 }
 
 TEST_F(DocumentTest, UnwritableHTMLFileShowsConversionErrorAndNoBrowser)
@@ -491,25 +449,25 @@ TEST_F(DocumentTest, UnwritableHTMLFileShowsConversionErrorAndNoBrowser)
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to save converted HTML file", REQIMAGE_ERROR);
 	EXPECT_TRUE(std::filesystem::is_directory(PathIn("doc.md.html")));
-	EXPECT_TRUE(url_.calls.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
 }
 
 TEST_F(DocumentTest, NoURLHandlerShowsViewErrorAndKeepsTheHTML)
 {
 	LoadNewFile("doc.md", "text\n");
-	url_.check_result = FALSE;
+	url_.ur_check_result = FALSE;
 	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "View Error", "Failed to open browser to view converted file", REQIMAGE_WARNING);
 	EXPECT_TRUE(std::filesystem::exists(PathIn("doc.md.html")));
-	ASSERT_EQ(url_.calls.size(), 1u);
-	EXPECT_EQ(url_.calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
+	ASSERT_EQ(url_.ur_calls.size(), 1u);
+	EXPECT_EQ(url_.ur_calls[0].ho_action, static_cast<uint32>(URLA_CHECK));
 }
 
 TEST_F(DocumentTest, BrowserThatDoesNotStartShowsViewError)
 {
 	LoadNewFile("doc.md", "text\n");
-	url_.open_result = FALSE;
+	url_.ur_open_result = FALSE;
 	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "View Error", "Failed to open browser to view converted file", REQIMAGE_WARNING);
@@ -524,9 +482,9 @@ TEST_F(DocumentTest, SystemRequestersAreOffOnlyDuringTheHandlerCheck)
 	ASSERT_EQ(Convert(), static_cast<IPTR>(TRUE));
 	EXPECT_EQ(GetProcWindow(), sentinel_p);
 	SetProcWindow(before_p);
-	ASSERT_EQ(url_.calls.size(), 2u);
-	EXPECT_EQ(url_.calls[0].ho_proc_window_p, PROC_WINDOW_NO_REQUESTERS);
-	EXPECT_EQ(url_.calls[1].ho_proc_window_p, sentinel_p);
+	ASSERT_EQ(url_.ur_calls.size(), 2u);
+	EXPECT_EQ(url_.ur_calls[0].ho_proc_window_p, PROC_WINDOW_NO_REQUESTERS);
+	EXPECT_EQ(url_.ur_calls[1].ho_proc_window_p, sentinel_p);
 }
 
 // ---- The preferences, seen through the HTML they produce -----------------------

@@ -1,5 +1,5 @@
-// Records the browser hand-overs (the "URL:" handler's opens) instead of
-// starting a browser, while it is alive.
+// Records the browser hand-overs (the "URL:" handler's checks and opens)
+// instead of starting a browser, while it is alive.
 #ifndef TESTS_SUPPORT_URL_RECORDER_H
 #define TESTS_SUPPORT_URL_RECORDER_H
 
@@ -7,6 +7,15 @@
 
 #include <string>
 #include <vector>
+
+// One call of the handler.
+struct URLHandOver
+{
+	uint32 ho_action;
+	std::string ho_url;
+	std::string ho_path;
+	APTR ho_proc_window_p; // the requester window while the handler ran
+};
 
 struct URLRecorder
 {
@@ -27,18 +36,24 @@ struct URLRecorder
 	{
 		URLRecorder *self_p = static_cast<URLRecorder *>(hook_p->h_Data);
 		const struct URLHandlerMessage *m = static_cast<const struct URLHandlerMessage *>(message_p);
+		const std::string url = m->uhm_URL ? m->uhm_URL : "";
+		const std::string path = m->uhm_Path ? m->uhm_Path : "";
+		self_p->ur_calls.push_back({m->uhm_Action, url, path, GetProcWindow()});
 		if (m->uhm_Action == URLA_OPEN)
 		{
-			self_p->ur_paths.push_back(m->uhm_Path ? m->uhm_Path : "");
-			self_p->ur_urls.push_back(m->uhm_URL ? m->uhm_URL : "");
+			self_p->ur_paths.push_back(path);
+			self_p->ur_urls.push_back(url);
 		}
-		return TRUE;
+		return m->uhm_Action == URLA_CHECK ? self_p->ur_check_result : self_p->ur_open_result;
 	}
 
 	struct Hook ur_hook = {};
 	struct Hook *ur_previous_p = nullptr;
-	std::vector<std::string> ur_paths;
+	std::vector<URLHandOver> ur_calls; // every call, checks included
+	std::vector<std::string> ur_paths; // the opens' paths and URLs
 	std::vector<std::string> ur_urls;
+	BOOL ur_check_result = TRUE; // what the handler answers
+	BOOL ur_open_result = TRUE;
 };
 
 #endif
