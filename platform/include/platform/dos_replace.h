@@ -35,8 +35,8 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name);
  * the replacement: never FClose it. */
 BPTR GetFileReplacementHandle(struct FileReplacement *replacement_p);
 
-/* Flushes the new contents to the disk (see SetFileReplacementFlush) and puts the new file in place of
- * the old one. TRUE when that happened; FALSE (IoErr set) when flushing,
+/* Flushes the new contents to the disk (unless SetFileReplacementFlush
+ * turned that off) and puts the new file in place of the old one. TRUE when that happened; FALSE (IoErr set) when flushing,
  * closing or renaming failed, and then the old file is as it was and the
  * temporary file is gone. The replacement is released either way. It is
  * the caller's business to check that every write was complete. */
