@@ -15,8 +15,18 @@
 //   always means "over the whole text, from its far end". The match is marked
 //   with the cursor at its far side, so the next search in either direction
 //   continues past it.
-// - Markdown is highlighted on screen (markdown_highlight.h); the colours live
-//   in the blocks' layouts only, so everything above sees the bare text.
+// - A program's highlighter (MUIA_TextEditor_Highlighter) styles the lines on
+//   screen (texteditor_highlight.h); the styles live in the blocks' layouts
+//   only, so everything above sees the bare text.
+// - Long words: Qt wraps a word wider than the view by measuring the whole
+//   rest of the word for every screen line it fills, so a line of a million
+//   characters without a space took tens of seconds to lay out, and again
+//   for every keystroke in it. A document that holds a word of
+//   S_LONG_WORD_LENGTH characters or more is therefore wrapped anywhere
+//   (every character a possible break), which lays it out in linear time;
+//   other documents keep wrapping at word boundaries. A long word typed or
+//   pasted switches the document over at once; it switches back when a text
+//   without one is loaded.
 // The platform headers come before Qt's: Qt's "signals" keyword would
 // otherwise rewrite a parameter name in exec.h.
 #include "debugging_utils.h"
@@ -25,8 +35,8 @@
 #include "texteditor.h"
 
 #include "area.h"
-#include "markdown_highlight.h"
 #include "texteditor_codec.h"
+#include "texteditor_highlight.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -55,6 +65,11 @@ const int S_HIGHLIGHT_MARGIN = 25;
 // Painting never walks more blocks than this to find the bottom of the view.
 const int S_HIGHLIGHT_MAX_VISIBLE = 2000;
 
+// A run of this many characters without white space makes the document wrap
+// anywhere (see the top of this file). Below it, wrapping the run at word
+// boundaries costs a few milliseconds at most.
+const int S_LONG_WORD_LENGTH = 10000;
+
 class TextEditorWidget;
 
 struct TextEditorState
@@ -76,7 +91,7 @@ struct TextEditorState
 	QList<QMetaObject::Connection> tes_slider_links;
 	QList<QMetaObject::Connection> tes_links;
 	bool tes_slider_sync_flag;
-	MarkdownHighlighter *tes_highlighter_p;
+	LineHighlighter *tes_highlighter_p;
 };
 
 struct TextEditorData
@@ -157,7 +172,7 @@ protected:
 		QPlainTextEdit::changeEvent(event_p);
 		if (event_p->type() == QEvent::PaletteChange && tew_state_p->tes_highlighter_p)
 		{
-			RefreshMarkdownFormats(tew_state_p->tes_highlighter_p);
+			RefreshLineStyles(tew_state_p->tes_highlighter_p);
 		}
 	}
 
@@ -170,10 +185,13 @@ protected:
 
 private:
 	// Only what is about to be painted is highlighted, so that a document of
-	// any size costs the same.
+	// any size costs the same. Each visible block is styled before its
+	// geometry is asked for, which lays it out: styled afterwards, it would
+	// be laid out twice.
 	void HighlightVisibleBlocks()
 	{
-		if (!tew_state_p->tes_highlighter_p)
+		LineHighlighter *highlighter_p = tew_state_p->tes_highlighter_p;
+		if (!highlighter_p)
 		{
 			return;
 		}
@@ -183,16 +201,24 @@ private:
 			return;
 		}
 		const int first = block.blockNumber();
+		HighlightBlocks(highlighter_p, first - S_HIGHLIGHT_MARGIN, first - 1);
+		int number = first;
 		int last = first;
 		const qreal bottom = viewport()->height();
+		HighlightBlock(highlighter_p, block, number);
 		qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
 		for (int count = 0; block.isValid() && top <= bottom && count < S_HIGHLIGHT_MAX_VISIBLE; ++count)
 		{
-			last = block.blockNumber();
+			last = number;
 			top += blockBoundingRect(block).height();
 			block = block.next();
+			++number;
+			if (block.isValid() && top <= bottom)
+			{
+				HighlightBlock(highlighter_p, block, number);
+			}
 		}
-		HighlightMarkdownBlocks(tew_state_p->tes_highlighter_p, first - S_HIGHLIGHT_MARGIN, last + S_HIGHLIGHT_MARGIN);
+		HighlightBlocks(highlighter_p, last + 1, last + S_HIGHLIGHT_MARGIN);
 	}
 
 	TextEditorState *tew_state_p;
@@ -266,7 +292,7 @@ void HandleContentsChange(TextEditorState *state_p, int removed, int added)
 {
 	// Highlighting re-lays out blocks, which the document reports as a
 	// change of the characters it formats: no edit.
-	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0 || IsMarkdownHighlighting(state_p->tes_highlighter_p))
+	if ((removed == 0 && added == 0) || state_p->tes_quiet_depth > 0 || IsLineHighlighting(state_p->tes_highlighter_p))
 	{
 		return;
 	}
@@ -397,7 +423,115 @@ void AttachSlider(TextEditorState *state_p, Object *slider_object_p)
 	SyncSliderFromEditor(state_p);
 }
 
+// ---- Long words --------------------------------------------------------------
+
+bool IsBreakingSpace(QChar c)
+{
+	const char16_t u = c.unicode();
+	if (u <= 0x20)
+	{
+		return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
+	}
+	return u >= 0x80 && (c.isSpace() || u == QChar::ParagraphSeparator);
+}
+
+// Whether text[from, to) holds a run of S_LONG_WORD_LENGTH characters
+// without white space.
+bool HoldsLongWord(const QChar *text_p, qsizetype from, qsizetype to)
+{
+	qsizetype run = 0;
+	for (qsizetype i = from; i < to; ++i)
+	{
+		if (IsBreakingSpace(text_p[i]))
+		{
+			run = 0;
+		}
+		else if (++run >= S_LONG_WORD_LENGTH)
+		{
+			return true;
+		}
+	}
+	return false;
+}
+
+// Only lines of S_LONG_WORD_LENGTH characters or more are read through.
+bool TextHoldsLongWord(const QString &text)
+{
+	const QStringView view(text);
+	qsizetype start = 0;
+	while (start < view.size())
+	{
+		qsizetype end = view.indexOf(u'\n', start);
+		if (end < 0)
+		{
+			end = view.size();
+		}
+		if (end - start >= S_LONG_WORD_LENGTH && HoldsLongWord(view.data(), start, end))
+		{
+			return true;
+		}
+		start = end + 1;
+	}
+	return false;
+}
+
+QTextOption::WrapMode WrapModeFor(bool long_word_flag)
+{
+	return long_word_flag ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// An edit that makes a long word (by typing or pasting it, or by taking out
+// the space between two halves) switches the document over before Qt lays
+// the edited lines out. Only lines long enough to hold one are read.
+void CheckEditForLongWord(TextEditorState *state_p, int position, int added)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!widget_p || widget_p->wordWrapMode() == QTextOption::WrapAnywhere)
+	{
+		return;
+	}
+	QTextDocument *document_p = widget_p->document();
+	QTextBlock block = document_p->findBlock(position);
+	QTextBlock last = document_p->findBlock(position + added);
+	if (!last.isValid())
+	{
+		last = document_p->lastBlock();
+	}
+	for (; block.isValid(); block = block.next())
+	{
+		if (block.length() > S_LONG_WORD_LENGTH)
+		{
+			const QString text = block.text();
+			if (HoldsLongWord(text.constData(), 0, text.size()))
+			{
+				widget_p->setWordWrapMode(QTextOption::WrapAnywhere);
+				return;
+			}
+		}
+		if (block == last)
+		{
+			break;
+		}
+	}
+}
+
 // ---- Text in and out ----------------------------------------------------------
+
+// Replaces the whole text; the wrap mode is chosen for the new text, and set
+// while the document is empty, since setting it lays out all there is.
+void ReplaceWholeText(TextEditorState *state_p, const QString &text)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	const QTextOption::WrapMode mode = WrapModeFor(TextHoldsLongWord(text));
+	++state_p->tes_quiet_depth;
+	if (widget_p->wordWrapMode() != mode)
+	{
+		widget_p->clear();
+		widget_p->setWordWrapMode(mode);
+	}
+	widget_p->setPlainText(text);
+	--state_p->tes_quiet_depth;
+}
 
 void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
 {
@@ -409,9 +543,7 @@ void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
 	BOOL nul_flag = FALSE;
 	QString text = DecodeDocumentBytes(bytes_p, length, &state_p->tes_codec, &nul_flag);
 	state_p->tes_import_lossy_flag = nul_flag != FALSE;
-	++state_p->tes_quiet_depth;
-	widget_p->setPlainText(text);
-	--state_p->tes_quiet_depth;
+	ReplaceWholeText(state_p, text);
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
 	AnnounceCursor(state_p);
@@ -426,9 +558,7 @@ void ClearDocument(TextEditorState *state_p)
 	{
 		return;
 	}
-	++state_p->tes_quiet_depth;
-	widget_p->setPlainText(QString());
-	--state_p->tes_quiet_depth;
+	ReplaceWholeText(state_p, QString());
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
 	AnnounceCursor(state_p);
@@ -657,6 +787,15 @@ void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
 				state_p->tes_codec.tc_encoding = uint32(tag_p->ti_Data);
 			}
 			break;
+		case MUIA_TextEditor_Highlighter:
+			FreeLineHighlighter(state_p->tes_highlighter_p, false);
+			state_p->tes_highlighter_p = nullptr;
+			if (state_p->tes_widget_p)
+			{
+				state_p->tes_highlighter_p = CreateLineHighlighter(state_p->tes_widget_p,
+					reinterpret_cast<const struct TextEditorHighlighter *>(tag_p->ti_Data));
+			}
+			break;
 		default:
 			break;
 		}
@@ -708,6 +847,9 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 	case MUIA_TextEditor_ExportError:
 		*storage_p = state_p->tes_export_error;
 		return true;
+	case MUIA_TextEditor_Highlighter:
+		*storage_p = reinterpret_cast<IPTR>(GetLineHighlighterHook(state_p->tes_highlighter_p));
+		return true;
 	default:
 		return false;
 	}
@@ -718,7 +860,8 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 void TextEditor_Dispose(TextEditorState *state_p)
 {
 	DetachSlider(state_p);
-	FreeMarkdownHighlighter(state_p->tes_highlighter_p);
+	// The widget goes with its text: its styles need not come off.
+	FreeLineHighlighter(state_p->tes_highlighter_p, true);
 	state_p->tes_highlighter_p = nullptr;
 	for (const QMetaObject::Connection &link : state_p->tes_links)
 	{
@@ -755,12 +898,20 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	widget_p->setFont(font);
 	widget_p->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
 	AreaSetWidget(new_p, widget_p);
-	state_p->tes_highlighter_p = CreateMarkdownHighlighter(widget_p);
 
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
 		[state_p]() { AnnounceCursor(state_p); }));
+	// Connected before any highlighter's own: a long word switches the wrap
+	// mode before the highlighter styles the edited lines.
 	state_p->tes_links.append(QObject::connect(widget_p->document(), &QTextDocument::contentsChange, widget_p,
-		[state_p](int, int removed, int added) { HandleContentsChange(state_p, removed, added); }));
+		[state_p](int position, int removed, int added)
+		{
+			if (state_p->tes_quiet_depth == 0 && !IsLineHighlighting(state_p->tes_highlighter_p))
+			{
+				CheckEditForLongWord(state_p, position, added);
+			}
+			HandleContentsChange(state_p, removed, added);
+		}));
 
 	TextEditor_Set(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 	return result;
@@ -834,6 +985,9 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return SearchText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ARexxCmd:
 		return RunCommand(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+	case MUIM_TextEditor_Rehighlight:
+		RehighlightLines(GetTextEditorState(class_p, object_p)->tes_highlighter_p);
+		return TRUE;
 	default:
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}

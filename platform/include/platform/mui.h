@@ -254,6 +254,88 @@ struct MUIS_TheBar_Button
 #define MUIV_TextEditor_ExportError_Unencodable 2 /* a Latin-1 text holds a character Latin-1 cannot hold */
 #define MUIV_TextEditor_ExportError_NoMemory    3
 
+/* ---- Text editor: per-line styles -----------------------------------------
+ * A program can have the widget style its lines: it hands over a
+ * TextEditorHighlighter, whose functions the widget calls for the lines it
+ * is about to show. The widget knows nothing of what the styles mean; it
+ * applies them on screen only, so the text, its undo history and its changed
+ * state are untouched. Only the lines on screen are styled, when they are
+ * painted, and a line is read again only when it, the line before it or the
+ * highlighter's rules have changed.
+ *
+ * Lines are given as UTF-16 code units without their line end; style ranges
+ * count in the same units. A "state" is the highlighter's own number for
+ * what carries from one line to the next (an open code block, say); the
+ * first line starts from state 0. */
+#define MUIA_TextEditor_Highlighter 0x80F13805u /* set: struct TextEditorHighlighter * (copied; null: plain text); get: the widget's copy or null */
+#define MUIM_TextEditor_Rehighlight 0x80F13812u /* no argument: every line is read again when next shown */
+
+/* Colours of a style range, made by the widget from its palette so that they
+ * read on light and dark backgrounds alike. */
+#define MUIV_TextEditor_Colour_Text    0  /* the text's own colour */
+#define MUIV_TextEditor_Colour_Red     1
+#define MUIV_TextEditor_Colour_Orange  2
+#define MUIV_TextEditor_Colour_Yellow  3
+#define MUIV_TextEditor_Colour_Green   4
+#define MUIV_TextEditor_Colour_Teal    5
+#define MUIV_TextEditor_Colour_Cyan    6
+#define MUIV_TextEditor_Colour_Blue    7
+#define MUIV_TextEditor_Colour_Purple  8
+#define MUIV_TextEditor_Colour_Magenta 9
+#define MUIV_TextEditor_Colour_Muted   10 /* the text's colour, faded towards the background */
+#define MUIV_TextEditor_Colour_Count   11
+
+#define MUIF_TextEditor_Style_Bold      0x01u
+#define MUIF_TextEditor_Style_Italic    0x02u
+#define MUIF_TextEditor_Style_Underline 0x04u
+#define MUIF_TextEditor_Style_StrikeOut 0x08u
+#define MUIF_TextEditor_Style_Shaded    0x10u /* a shaded background */
+#define MUIF_TextEditor_Style_All       0x1Fu
+
+/* A state with this bit set says that the line's styles depend on the line
+ * below it as well: the widget then asks teh_LookAhead about that line. */
+#define MUIF_TextEditor_State_LookAhead 0x40000000
+
+/* The most style ranges the widget takes for one line; a highlighter stops
+ * adding ranges once tsl_count reaches tsl_capacity. */
+#define MUIV_TextEditor_MaxLineStyles 1024
+
+struct TextEditorStyleRange
+{
+	uint32 tsr_start;  /* first code unit of the line */
+	uint32 tsr_length;
+	uint32 tsr_colour; /* MUIV_TextEditor_Colour_... */
+	uint32 tsr_flags;  /* MUIF_TextEditor_Style_... */
+};
+
+/* Ranges are applied in order: where they overlap, a later one adds to (and
+ * for its colour, replaces) an earlier one. */
+struct TextEditorStyleList
+{
+	struct TextEditorStyleRange *tsl_ranges_p;
+	uint32 tsl_count;
+	uint32 tsl_capacity;
+};
+
+struct TextEditorHighlighter
+{
+	/* Reads the line `line_p` (`length` code units) that follows a line which
+	 * left `previous_state`, and returns the state it leaves for the next
+	 * line. With `styles_p` it also appends the line's style ranges;
+	 * without, only the state is wanted. `look_ahead` is what teh_LookAhead
+	 * said about the line below (0 when it was not asked). */
+	int32 (*teh_ScanLine)(APTR data_p, const uint16 *line_p, uint32 length, int32 previous_state, uint32 look_ahead,
+		struct TextEditorStyleList *styles_p);
+	/* Asked only for a line whose state carries MUIF_TextEditor_State_LookAhead
+	 * and that has a line below it: a value (0 for nothing) that tells
+	 * teh_ScanLine what the next line means to the line. May be null. */
+	uint32 (*teh_LookAhead)(APTR data_p, int32 state_after_line, const uint16 *next_p, uint32 next_length);
+	/* A number that changes whenever the rules of the highlighting change
+	 * (every line is then read again), asked before each painting. May be null. */
+	uint32 (*teh_GetRules)(APTR data_p);
+	APTR teh_data_p; /* handed to the functions; it must outlive its use by the widget */
+};
+
 /* ---- Bitmap image ("bitmap.image") ------------------------------------- */
 
 #define BITMAP_SourceFile         0x85019001u
