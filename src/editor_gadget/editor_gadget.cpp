@@ -7,6 +7,7 @@
 
 #include "debugging_utils.h"
 #include "gui.h"
+#include "markdown_highlight.h"
 #include "string_utils.h"
 
 #include "platform/exec.h"
@@ -219,10 +220,19 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 	if (result)
 	{
-		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+		Object *new_p = reinterpret_cast<Object *>(result);
+		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, new_p));
 		med_p->med_info_p = nullptr;
 		med_p->med_prefs_p = nullptr;
 		med_p->med_filename_s = nullptr;
+		/* The text widget colours the Markdown after the record the editor
+		 * holds at the time it paints: the same record that every
+		 * conversion reads, so the colours show what a conversion renders.
+		 * The widget copies the highlighter; the slot it reads lives as long
+		 * as the editor. */
+		struct TextEditorHighlighter highlighter;
+		MakeMarkdownHighlighter(&highlighter, &med_p->med_prefs_p);
+		SetAttrs(new_p, MUIA_TextEditor_Highlighter, &highlighter, TAG_DONE);
 	}
 	return result;
 }
@@ -247,7 +257,12 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 		switch (tag_p->ti_Tag)
 		{
 		case MEA_Prefs:
+			/* Another record, or the same one told again after a change:
+			 * the colours are worked out anew at the next painting. (A
+			 * change that nobody tells is seen there too, since the widget
+			 * asks the highlighter whether its rules have changed.) */
 			med_p->med_prefs_p = reinterpret_cast<MDPrefs *>(tag_p->ti_Data);
+			IDoMethod(object_p, MUIM_TextEditor_Rehighlight);
 			break;
 		case MEA_InfoGadget:
 			med_p->med_info_p = reinterpret_cast<Object *>(tag_p->ti_Data);
