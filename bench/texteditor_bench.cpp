@@ -2,12 +2,17 @@
 // Markdown document: loading (contents set against setPlainText), a search
 // that finds nothing (against QTextDocument::find), exporting (against
 // toPlainText) and a keystroke at the end with the cursor and changed
-// announcements going to an observer. The widget highlights Markdown as it
-// paints: the "AndPaint" and "Painted" pairs load or type and then paint the
-// view at once, so that highlighting is in the figure. Run with QT_QPA_PLATFORM=offscreen
+// announcements going to an observer. The widget is given the Markdown
+// highlighter, as the Markdown editor gives it, with a new preferences
+// record; it highlights as it paints: the "AndPaint" and "Painted" pairs
+// load or type and then paint the view at once, so that highlighting is in
+// the figure. Run with QT_QPA_PLATFORM=offscreen
 // (set by default); compare the medians of each pair.
 #include "platform/exec.h"
 #include "platform/mui.h"
+
+#include "markdown_highlight.h"
+#include "prefs.h"
 
 #include "area.h"
 
@@ -69,12 +74,23 @@ struct Editor
 	QPlainTextEdit *e_widget_p;
 };
 
-// A text editor object, shown, with an observer of the cursor and changed
-// announcements as the program's information strip would have.
+// The preferences the highlighter follows: a new record's.
+MDPrefs *const *BenchPrefs()
+{
+	static MDPrefs *prefs_p = AllocateMDPrefs();
+	return &prefs_p;
+}
+
+// A text editor object with the Markdown highlighter, shown, with an
+// observer of the cursor and changed announcements as the program's
+// information strip would have.
 Editor MakeEditor()
 {
 	Editor editor;
 	editor.e_object_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);
+	struct TextEditorHighlighter highlighter;
+	MakeMarkdownHighlighter(&highlighter, BenchPrefs());
+	SetAttrs(editor.e_object_p, MUIA_TextEditor_Highlighter, &highlighter, TAG_DONE);
 	editor.e_observer_p = MUI_NewObject("Notify.mui", TAG_DONE);
 	for (Tag attribute : {MUIA_TextEditor_HasChanged, MUIA_TextEditor_CursorY, MUIA_TextEditor_CursorX})
 	{

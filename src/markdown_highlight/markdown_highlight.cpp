@@ -225,8 +225,8 @@ struct ScanSpace
 
 ScanSpace &GetScanSpace()
 {
-	static thread_local ScanSpace space;
-	return space;
+	static thread_local ScanSpace s_space;
+	return s_space;
 }
 
 // Fills in mr_next_same and mr_next_shorter, right to left.

@@ -48,16 +48,16 @@ int32 ScanLineForWidget(APTR data_p, const uint16 *line_p, uint32 length, int32 
 		return ScanMarkdownLine(line_p, length, previous_state, options, look_ahead, nullptr);
 	}
 	// As many spans as the widget takes ranges.
-	static thread_local std::vector<MarkdownSpan> spans;
-	spans.resize(styles_p->tsl_capacity);
-	MarkdownSpanList list{spans.data(), 0, uint32(spans.size())};
+	static thread_local std::vector<MarkdownSpan> s_spans;
+	s_spans.resize(styles_p->tsl_capacity);
+	MarkdownSpanList list{s_spans.data(), 0, uint32(s_spans.size())};
 	const int32 state = ScanMarkdownLine(line_p, length, previous_state, options, look_ahead, &list);
 	for (uint32 i = 0; i < list.msl_count && styles_p->tsl_count < styles_p->tsl_capacity; ++i)
 	{
 		struct TextEditorStyleRange &range = styles_p->tsl_ranges_p[styles_p->tsl_count++];
-		range.tsr_start = spans[i].ms_start;
-		range.tsr_length = spans[i].ms_length;
-		GetMarkdownSpanStyle(spans[i].ms_kind, &range.tsr_colour, &range.tsr_flags);
+		range.tsr_start = s_spans[i].ms_start;
+		range.tsr_length = s_spans[i].ms_length;
+		GetMarkdownSpanStyle(s_spans[i].ms_kind, &range.tsr_colour, &range.tsr_flags);
 	}
 	return state;
 }
