@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -71,9 +72,15 @@ LongLineSetup &Setup()
 		s_editor_p = setup.lls_editor_p;
 		SetAttrs(setup.lls_window_p, MUIA_Window_Open, TRUE, TAG_DONE);
 		AreaGetWidget(setup.lls_editor_p)->window()->resize(800, 600);
+		QApplication::processEvents();
+		// The same size as the editor's widget once the window has it: a
+		// narrower view wraps a long line into more lines.
 		setup.lls_bare_p = new QPlainTextEdit();
 		setup.lls_bare_p->resize(AreaGetWidget(setup.lls_editor_p)->size());
 		setup.lls_bare_p->show();
+		QApplication::processEvents();
+		std::fprintf(stderr, "editor widget %dx%d, bare widget %dx%d\n", AreaGetWidget(setup.lls_editor_p)->width(),
+			AreaGetWidget(setup.lls_editor_p)->height(), setup.lls_bare_p->width(), setup.lls_bare_p->height());
 		const std::string dir = std::filesystem::temp_directory_path().string();
 		setup.lls_editor_file_s = dir + "/scrivlet-long-line-" + std::to_string(getpid()) + "-editor.md";
 		setup.lls_bare_file_s = dir + "/scrivlet-long-line-" + std::to_string(getpid()) + "-bare.md";
