@@ -6,8 +6,6 @@
 
 #include "platform/mui.h"
 
-#include "prefs.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -40,10 +38,6 @@ void SetMarkdownFilePattern(const char *file_pattern_s);
 
 BOOL LoadFile(const char *filename_s);
 BOOL SaveFile(const char *filename_s, const char *text_s);
-
-/* ---- Interface set-up --------------------------------------------------- */
-
-BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s);
 
 #ifdef __cplusplus
 }

@@ -6,7 +6,7 @@
 
 #include "debugging_utils.h"
 #include "gui.h"
-#include "md_to_html.h"
+#include "convert_file.h"
 #include "string_utils.h"
 
 #include "info_gadget.h"
@@ -21,7 +21,6 @@ namespace
 
 const char S_URL_FILE_PREFIX_S[] = "URL:file=";
 const char S_URL_CHECK_S[] = "URL:NIL:";
-const char S_HTML_SUFFIX_S[] = ".html";
 
 void ClearChangedMark(MarkdownEditorData *med_p)
 {
@@ -89,10 +88,10 @@ BOOL ShowInBrowser(const char *target_s)
 
 extern "C" char *MakeHTMLTarget(const char *markdown_filename_s)
 {
-	/* The HTML file is always the Markdown file's full name followed by
-	 * ".html", also when that name already ends in ".html": the HTML must
-	 * never be written over the Markdown file it was made from. */
-	return ConcatenateVarargsStrings(S_URL_FILE_PREFIX_S, markdown_filename_s, S_HTML_SUFFIX_S, static_cast<const char *>(nullptr));
+	char *html_filename_s = MakeHTMLFilename(markdown_filename_s);
+	char *target_s = html_filename_s ? ConcatenateStrings(S_URL_FILE_PREFIX_S, html_filename_s) : nullptr;
+	FreeCopiedString(html_filename_s);
+	return target_s;
 }
 
 IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
@@ -188,38 +187,30 @@ IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData
 		DB_LOG("Failed to export the text for conversion\n");
 		return 0;
 	}
-	uint16 parser_flags = 0;
-	uint16 renderer_flags = 0;
-	/* The preferences are read now, so the latest settings always apply. */
-	GetMD4CFlagsFromPrefs(med_p->med_prefs_p, &parser_flags, &renderer_flags);
-	char *html_s = nullptr;
-	BOOL converted_flag = ConvertText(text_s, &html_s, parser_flags, renderer_flags, TRUE);
-	if (!converted_flag)
-	{
-		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
-	}
-	else
-	{
-		char *target_s = MakeHTMLTarget(med_p->med_filename_s);
-		if (!target_s)
-		{
-			DB_LOG("Failed to make the HTML file name for \"%s\"\n", med_p->med_filename_s);
-		}
-		else
-		{
-			const char *html_filename_s = target_s + (sizeof S_URL_FILE_PREFIX_S - 1);
-			if (!SaveFile(html_filename_s, html_s))
-			{
-				ShowError("Conversion Error", "Failed to save converted HTML file", "_Ok");
-			}
-			else if (!ShowInBrowser(target_s))
-			{
-				ShowWarning("View Error", "Failed to open browser to view converted file", "_Ok");
-			}
-			FreeCopiedString(target_s);
-		}
-	}
-	FreeCopiedString(html_s);
+	const ConvertFileResult result = ConvertMarkdownToFile(text_s, med_p->med_prefs_p, med_p->med_filename_s, nullptr);
 	FreeVec(text_s);
-	return converted_flag;
+	switch (result)
+	{
+	case CFR_CONVERSION_FAILED:
+		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
+		return FALSE;
+	case CFR_SAVE_FAILED:
+		ShowError("Conversion Error", "Failed to save converted HTML file", "_Ok");
+		return TRUE;
+	case CFR_NO_NAME:
+		return TRUE;
+	case CFR_OK:
+		break;
+	}
+	char *target_s = MakeHTMLTarget(med_p->med_filename_s);
+	if (!target_s)
+	{
+		DB_LOG("Failed to make the HTML file name for \"%s\"\n", med_p->med_filename_s);
+	}
+	else if (!ShowInBrowser(target_s))
+	{
+		ShowWarning("View Error", "Failed to open browser to view converted file", "_Ok");
+	}
+	FreeCopiedString(target_s);
+	return TRUE;
 }

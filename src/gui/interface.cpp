@@ -2,6 +2,7 @@
 // pattern and the start-up file; then the event loop until the user quits;
 // then everything is taken down again in reverse order.
 #include "interface.h"
+#include "event_loop.h"
 
 #include "gui.h"
 #include "main_window.h"

@@ -3,7 +3,8 @@
 #include "main_window.h"
 
 #include "gui.h"
-#include "interface.h"
+#include "version.h"
+#include "event_loop.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"

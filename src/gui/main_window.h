@@ -38,8 +38,6 @@ enum
 	NUM_TOOL_WINDOWS = 4
 };
 
-#define S_VERSION_S "$VER: Scrivlet 1.1"
-
 Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_CustomClass *settings_class_p,
 	struct MUI_CustomClass *image_editor_class_p, struct MUI_CustomClass *table_editor_class_p,
 	struct MUI_CustomClass *hyperlink_editor_class_p, struct MUI_CustomClass *search_gadget_class_p,

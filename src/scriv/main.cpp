@@ -4,7 +4,10 @@
 #include "scriv.h"
 
 #include "gui.h"
+#include "interface.h"
 #include "prefs.h"
+#include "settings_file.h"
+#include "version.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"
@@ -20,7 +23,7 @@
 
 // The version string the system finds in the executable.
 extern const char S_VERSION_STRING_S[];
-const char S_VERSION_STRING_S[] = "$VER: Scrivlet 1.1";
+const char S_VERSION_STRING_S[] = S_VERSION_S;
 
 // The shell gives the program at least this much stack; kept in the
 // executable so that it can be found there.

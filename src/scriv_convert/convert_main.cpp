@@ -2,9 +2,10 @@
 // command line, with the editor's conversion, settings file and naming rule.
 #include "scriv_convert.h"
 
+#include "convert_file.h"
 #include "gui.h"
-#include "md_to_html.h"
-#include "prefs.h"
+#include "settings_file.h"
+#include "version.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"
@@ -139,28 +140,19 @@ BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 		ShowErrorWithName("Load Error", has_nul ? "The file contains NUL bytes and was not converted: " : "Failed to load input file: ", filename_s);
 		return FALSE;
 	}
-	uint16 parser_flags = 0;
-	uint16 renderer_flags = 0;
-	GetMD4CFlagsFromPrefs(prefs_p, &parser_flags, &renderer_flags);
-	char *html_s = nullptr;
-	BOOL success = ConvertText(markdown_s, &html_s, parser_flags, renderer_flags, TRUE);
+	char *target_s = nullptr;
+	const ConvertFileResult result = ConvertMarkdownToFile(markdown_s, prefs_p, filename_s, &target_s);
 	FreeVec(markdown_s);
-	if (!success)
+	if (result == CFR_CONVERSION_FAILED)
 	{
 		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
-		return FALSE;
 	}
-	// The HTML goes next to the Markdown file under its full name plus
-	// ".html", always, so that it can never replace the Markdown file.
-	char *target_s = ConcatenateStrings(filename_s, ".html");
-	if (!target_s || !SaveFile(target_s, html_s))
+	else if (result != CFR_OK)
 	{
 		ShowErrorWithName("Conversion Error", "Failed to save converted HTML file: ", target_s ? target_s : filename_s);
-		success = FALSE;
 	}
 	FreeCopiedString(target_s);
-	FreeCopiedString(html_s);
-	return success;
+	return result == CFR_OK;
 }
 
 BOOL ConvertStandardInput(const MDPrefs *prefs_p)
@@ -172,11 +164,8 @@ BOOL ConvertStandardInput(const MDPrefs *prefs_p)
 		ShowError("Load Error", has_nul ? "The input contains NUL bytes and was not converted" : "Failed to read standard input", "_Ok");
 		return FALSE;
 	}
-	uint16 parser_flags = 0;
-	uint16 renderer_flags = 0;
-	GetMD4CFlagsFromPrefs(prefs_p, &parser_flags, &renderer_flags);
 	char *html_s = nullptr;
-	BOOL success = ConvertText(markdown_s, &html_s, parser_flags, renderer_flags, TRUE);
+	const BOOL success = ConvertMarkdown(markdown_s, prefs_p, &html_s);
 	FreeVec(markdown_s);
 	if (!success)
 	{
@@ -205,7 +194,7 @@ int ConvertMain(int argc, char **argv)
 	}
 	if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
 	{
-		Printf("scrivlet-convert 1.1\n");
+		Printf("scrivlet-convert %s\n", S_SCRIVLET_VERSION_S);
 		return 0;
 	}
 

@@ -6,6 +6,7 @@
 
 #include "debugging_utils.h"
 #include "gui.h"
+#include "settings_file.h"
 #include "string_utils.h"
 
 #include "platform/exec.h"

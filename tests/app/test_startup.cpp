@@ -2,6 +2,7 @@
 // the window's place kept between runs, and the real program ending on a
 // termination signal.
 #include "app_support.h"
+#include "interface.h"
 
 #include "scriv.h"
 #include "settings_gadget.h"

@@ -9,7 +9,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
-#include "interface.h"
+#include "event_loop.h"
 #include "main_window.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"

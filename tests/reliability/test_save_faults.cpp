@@ -8,6 +8,7 @@
 #include "gui.h"
 #include "md_to_html.h"
 #include "prefs.h"
+#include "settings_file.h"
 #include "string_utils.h"
 
 #include "platform/dos.h"

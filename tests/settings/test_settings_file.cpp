@@ -2,6 +2,9 @@
 // (merge, only well-typed known members, last duplicate wins), the two
 // error requesters with their texts, and bad input of every kind.
 #include "prefs.h"
+#include "settings_file.h"
+
+#include <jansson.h>
 
 #include "requester_recorder.h"
 #include "scratch_files.h"

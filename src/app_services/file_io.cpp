@@ -2,6 +2,7 @@
 // a file. Files are raw bytes both ways: no character set or line-end
 // conversion. Neither function shows a message; the callers decide.
 #include "gui.h"
+#include "markdown_editor.h"
 
 #include "debugging_utils.h"
 
@@ -10,10 +11,6 @@
 #include "platform/exec.h"
 
 #include <cstring>
-
-#ifndef MEA_Filename
-#define MEA_Filename 0xF9440103u
-#endif
 
 extern "C" {
 

@@ -1,7 +1,7 @@
 // The settings file: the preferences record stored as a JSON object with a
 // single member "prefs". Loading merges the well-typed known members into a
 // record; saving writes all of them in a fixed order.
-#include "prefs.h"
+#include "settings_file.h"
 
 #include "debugging_utils.h"
 #include "gui.h"
