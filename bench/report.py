@@ -97,6 +97,26 @@ for small, large in (('mixed-100k', 'mixed-1m'), ('mixed-1m', 'mixed-10m')):
     r = hf[large]['scrivlet-convert'] / hf[small]['scrivlet-convert']
     row('scrivlet-convert, 10x text: %s -> %s' % (small, large), '', 'time ratio', r, '<= 12', r <= 12)
 
+# Batches of 10 KB files in one folder.
+b2 = load('hyperfine-batch-2k.json')
+b20 = load('hyperfine-batch-20k.json')
+if b2 and b20:
+    h2 = hyperfine_medians('batch-2k')
+    c2 = hyperfine_cpu('batch-2k')
+    h20 = hyperfine_medians('batch-20k')
+    t2 = h2['scrivlet-convert']
+    row('batch of 2000 files of 10 KB, every core', 'wall %s (CPU %s); -j 1: wall %s (CPU %s)' % (
+        ms(t2), ms(c2['scrivlet-convert']), ms(h2['scrivlet-convert-j1']), ms(c2['scrivlet-convert-j1'])),
+        'seconds', t2, '<= 0.25', t2 <= 0.25)
+    row('batch: 2000 files, -j 1 / every core', '', 'ratio', h2['scrivlet-convert-j1'] / t2, '', None)
+    cm = load('hyperfine-batch-2k-cmark.json')
+    if cm:
+        tc = hyperfine_medians('batch-2k-cmark')['cmark-gfm-loop']
+        row('batch: 2000 files, cmark-gfm loop / scrivlet-convert', 'cmark-gfm loop %s' % ms(tc), 'times faster',
+            tc / t2, '', None)
+    t20 = h20['scrivlet-convert']
+    row('batch: 20,000 files / 2000 files', 'wall %s' % ms(t20), 'time ratio', t20 / t2, '<= 11', t20 / t2 <= 11)
+
 rss_kb = statistics.median(lines_of('convert-rss-kb.txt'))
 out_bytes = lines_of('convert-output-bytes.txt')[0]
 r = rss_kb * 1024 / out_bytes

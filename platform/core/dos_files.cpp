@@ -16,7 +16,10 @@
 
 namespace {
 
-int32 s_io_err = ERROR_NONE;
+// Each thread has its own last error, as each task has on the original
+// system: a file call failing in one thread must not change what IoErr
+// tells another that is about to report its own failure.
+thread_local int32 s_io_err = ERROR_NONE;
 
 // The process's current-directory lock as the dos calls see it. It starts
 // as the lock on the directory the program was started in, made the first

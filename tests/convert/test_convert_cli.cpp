@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -334,6 +335,153 @@ TEST(ConvertCli, AnUnwritableTargetDirectoryFailsWithAMessage)
 	EXPECT_FALSE(std::filesystem::exists(locked + "/doc.md.html"));
 	EXPECT_EQ(ReadWholeFile(locked + "/doc.md"), "text\n");
 	EXPECT_TRUE(Contains(ReadWholeFile(scratch / "open.md.html"), "<p>open</p>"));
+}
+
+// A batch for the worker tests: a large first file whose HTML name is taken
+// by a directory (its save fails, late, after the small files behind it have
+// long been converted), a file with a NUL byte and a missing one among many
+// good ones. Returns the arguments in order.
+std::vector<std::string> MakeBatch(const ScratchDirectory &scratch, size_t good_count)
+{
+	std::string big;
+	while (big.size() < (2u << 20))
+	{
+		big += "A paragraph with *emphasis*, `code` and a [link](http://example.com/).\n\n";
+	}
+	WriteWholeFile(scratch / "big.md", big);
+	std::filesystem::create_directory(scratch / "big.md.html");
+	std::vector<std::string> files = {"big.md"};
+	for (size_t i = 0; i < good_count; ++i)
+	{
+		const std::string name = "f" + std::to_string(i) + ".md";
+		if (i == 7)
+		{
+			WriteWholeFile(scratch / name, std::string("nul\0byte\n", 9));
+		}
+		else if (i != 23)
+		{
+			WriteWholeFile(scratch / name, "# File " + std::to_string(i) + "\n\nbody " + std::to_string(i) + "\n");
+		}
+		files.push_back(name);
+	}
+	return files;
+}
+
+// Every file of the batch that converts, with its HTML.
+std::vector<std::string> ReadBatchOutputs(const ScratchDirectory &scratch, size_t good_count)
+{
+	std::vector<std::string> outputs;
+	for (size_t i = 0; i < good_count; ++i)
+	{
+		outputs.push_back(ReadWholeFile(scratch / ("f" + std::to_string(i) + ".md.html")));
+	}
+	return outputs;
+}
+
+TEST(ConvertCli, WorkersShowTheMessagesInTheOrderOfTheFiles)
+{
+	const size_t good_count = 40;
+	ScratchDirectory scratch;
+	std::vector<std::string> arguments = {"-j", "4"};
+	for (const std::string &file : MakeBatch(scratch, good_count))
+	{
+		arguments.push_back(file);
+	}
+
+	RunResult result = RunConverter(scratch, arguments);
+
+	EXPECT_EQ(result.rr_exit_code, 1) << result.rr_stderr;
+	const std::string &err = result.rr_stderr;
+	const size_t big_at = err.find("Conversion Error: Failed to save converted HTML file: big.md.html\n");
+	const size_t nul_at = err.find("Load Error: The file contains NUL bytes and was not converted: f7.md\n");
+	const size_t missing_at = err.find("Load Error: Failed to load input file: f23.md\n");
+	ASSERT_NE(big_at, std::string::npos) << err;
+	ASSERT_NE(nul_at, std::string::npos) << err;
+	ASSERT_NE(missing_at, std::string::npos) << err;
+	EXPECT_LT(big_at, nul_at) << err;
+	EXPECT_LT(nul_at, missing_at) << err;
+	// The big file's debug line comes with its own message, before the others.
+	const size_t big_log_at = err.find("\"big.md.html\" for writing");
+	EXPECT_LT(big_log_at, big_at) << err;
+	// The last message ends standard error: nothing came after it.
+	EXPECT_EQ(err.size(), missing_at + std::strlen("Load Error: Failed to load input file: f23.md\n")) << err;
+	for (size_t i = 0; i < good_count; ++i)
+	{
+		const std::string html = ReadWholeFile(scratch / ("f" + std::to_string(i) + ".md.html"));
+		if (i == 7 || i == 23)
+		{
+			EXPECT_FALSE(std::filesystem::exists(scratch / ("f" + std::to_string(i) + ".md.html"))) << i;
+		}
+		else
+		{
+			EXPECT_TRUE(Contains(html, "<h1>File " + std::to_string(i) + "</h1>\n<p>body " + std::to_string(i) + "</p>")) << i;
+		}
+	}
+	EXPECT_TRUE(std::filesystem::is_directory(scratch / "big.md.html"));
+}
+
+TEST(ConvertCli, AnyNumberOfWorkersGivesTheSameFilesAndMessages)
+{
+	const size_t good_count = 30;
+	ScratchDirectory reference_scratch;
+	std::vector<std::string> reference_arguments = {"-j", "1"};
+	for (const std::string &file : MakeBatch(reference_scratch, good_count))
+	{
+		reference_arguments.push_back(file);
+	}
+	RunResult reference = RunConverter(reference_scratch, reference_arguments);
+	ASSERT_EQ(reference.rr_exit_code, 1) << reference.rr_stderr;
+	const std::vector<std::string> reference_outputs = ReadBatchOutputs(reference_scratch, good_count);
+
+	const std::vector<std::vector<std::string>> forms = {{"-j", "4"}, {"-j2"}, {"JOBS", "3"}, {"JOBS=8"}, {}};
+	for (const std::vector<std::string> &form : forms)
+	{
+		ScratchDirectory scratch;
+		std::vector<std::string> arguments;
+		const std::vector<std::string> files = MakeBatch(scratch, good_count);
+		if (!form.empty() && form[0].rfind("-j", 0) == 0)
+		{
+			arguments = form;
+			arguments.insert(arguments.end(), files.begin(), files.end());
+		}
+		else
+		{
+			// The keyword may come after the files.
+			arguments = files;
+			arguments.insert(arguments.end(), form.begin(), form.end());
+		}
+
+		RunResult result = RunConverter(scratch, arguments);
+
+		const std::string label = form.empty() ? "default" : form[0];
+		EXPECT_EQ(result.rr_exit_code, reference.rr_exit_code) << label;
+		EXPECT_EQ(result.rr_stderr, reference.rr_stderr) << label;
+		EXPECT_EQ(ReadBatchOutputs(scratch, good_count), reference_outputs) << label;
+	}
+}
+
+TEST(ConvertCli, ABadNumberOfJobsIsAUsageError)
+{
+	const std::vector<std::vector<std::string>> cases = {
+		{"-j"},
+		{"-j", "many", "a.md"},
+		{"-j4x", "a.md"},
+		{"-j", "-2", "a.md"},
+		{"JOBS", "-1", "a.md"},
+		{"JOBS", "two", "a.md"},
+		{"a.md", "JOBS"},
+	};
+	for (const std::vector<std::string> &arguments : cases)
+	{
+		ScratchDirectory scratch;
+		WriteWholeFile(scratch / "a.md", "alpha\n");
+
+		RunResult result = RunConverter(scratch, arguments);
+
+		EXPECT_EQ(result.rr_exit_code, 2) << arguments[0] << " " << result.rr_stderr;
+		EXPECT_TRUE(Contains(result.rr_stderr, "Usage: scrivlet-convert")) << result.rr_stderr;
+		EXPECT_FALSE(std::filesystem::exists(scratch / "a.md.html")) << arguments[0];
+	}
 }
 
 } // namespace

@@ -46,7 +46,8 @@ typedef struct DosHandle *BPTR;
 #define ERROR_NO_URL_HANDLER      20  /* no way to reach the web browser */
 #define ERROR_NAME_TOO_LONG       21
 
-/* The error of the last failing call. */
+/* The error of the last failing call in the calling thread: each thread
+ * has its own, as each task has. */
 int32 IoErr(void);
 /* Sets the error that IoErr returns; returns the previous one. */
 int32 SetIoErr(int32 error);
