@@ -164,38 +164,43 @@ void SaveObjectStates(QSettings &settings, Object *window_p)
 
 void LoadObjectStates(QSettings &settings, Object *window_p)
 {
-	for (QWidget *widget_p : IdentifiedWidgets(window_p))
+	const QList<QWidget *> widgets = IdentifiedWidgets(window_p);
+	// Shown states first: a splitter divides only among shown parts.
+	for (QWidget *widget_p : widgets)
 	{
 		Object *object_p = reinterpret_cast<Object *>(widget_p->property("scrivlet_object").value<quintptr>());
-		settings.beginGroup(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()));
-		const QVariant shown = settings.value(QStringLiteral("shown"));
-		const QString sizes_text = settings.value(QStringLiteral("sizes")).toString();
-		settings.endGroup();
-		if (QSplitter *splitter_p = qobject_cast<QSplitter *>(widget_p))
-		{
-			const QStringList values = sizes_text.split(QLatin1Char(','), Qt::SkipEmptyParts);
-			QList<int> sizes;
-			for (const QString &value : values)
-			{
-				bool ok = false;
-				int size = value.toInt(&ok);
-				if (!ok || size <= 0 || size > 65535)
-				{
-					sizes.clear();
-					break;
-				}
-				sizes.append(size);
-			}
-			if (!sizes.isEmpty() && sizes.size() == splitter_p->count())
-			{
-				splitter_p->setSizes(sizes);
-			}
-		}
+		const QVariant shown = settings.value(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()) + QStringLiteral("/shown"));
 		// Set with notifications: whoever follows the object (a menu
 		// item's check mark) hears of the restored state.
 		if (shown.isValid() && (shown.toString() == QLatin1String("true") || shown.toString() == QLatin1String("false")))
 		{
 			SetAttrs(object_p, MUIA_ShowMe, shown.toBool() ? TRUE : FALSE, TAG_DONE);
+		}
+	}
+	for (QWidget *widget_p : widgets)
+	{
+		QSplitter *splitter_p = qobject_cast<QSplitter *>(widget_p);
+		if (!splitter_p)
+		{
+			continue;
+		}
+		const QString sizes_text = settings.value(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()) + QStringLiteral("/sizes")).toString();
+		const QStringList values = sizes_text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+		QList<int> sizes;
+		for (const QString &value : values)
+		{
+			bool ok = false;
+			int size = value.toInt(&ok);
+			if (!ok || size <= 0 || size > 65535)
+			{
+				sizes.clear();
+				break;
+			}
+			sizes.append(size);
+		}
+		if (!sizes.isEmpty() && sizes.size() == splitter_p->count())
+		{
+			splitter_p->setSizes(sizes);
 		}
 	}
 }

@@ -201,12 +201,15 @@ public:
 	void ShowDocument(HTMLViewDocument *document_p)
 	{
 		const int top = verticalScrollBar()->value();
-		QTextDocument *old_p = document();
+		// The widget deletes only the document it made itself; ours (children
+		// of this view) go when the next one comes.
+		QPointer<QTextDocument> old_p = document();
+		const bool ours_flag = old_p && old_p->parent() == this && old_p.data() != document_p;
 		document_p->setParent(this);
 		setDocument(document_p);
-		if (old_p && old_p != document_p && old_p->parent() == this)
+		if (ours_flag && old_p)
 		{
-			delete old_p;
+			delete old_p.data();
 		}
 		hvb_pending_top = top;
 		verticalScrollBar()->setValue(std::min(top, verticalScrollBar()->maximum()));

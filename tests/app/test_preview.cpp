@@ -279,7 +279,7 @@ TEST_F(PreviewTest, ATextOverTheOutputBoundShowsTheNotice)
 	text += "\n|";
 	for (int i = 0; i < 8000; ++i)
 	{
-		text += "-|";
+		text += "---|";
 	}
 	text += "\n";
 	for (int r = 0; r < 2000; ++r)
@@ -287,7 +287,7 @@ TEST_F(PreviewTest, ATextOverTheOutputBoundShowsTheNotice)
 		text += "|\n";
 	}
 	ShowText(text);
-	EXPECT_EQ(Shown(), S_PREVIEW_NOTICE_S);
+	EXPECT_TRUE(Shown() == S_PREVIEW_NOTICE_S) << Shown().substr(0, 80);
 	// A text that fits shows again.
 	ShowText("fine\n");
 	EXPECT_EQ(Shown(), "fine");
