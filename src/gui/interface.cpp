@@ -14,6 +14,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
+#include "preview_gadget.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -44,6 +45,7 @@ const ClassEntry S_CLASSES[] = {
 	{InitHyperlinkEditorClass, FreeHyperlinkEditorClass, "Failed to create the user interface:\n Could not initialise the hyperlink editor class"},
 	{InitSearchGadgetClass, FreeSearchGadgetClass, "Failed to create the user interface:\n Could not initialise the search gadget class"},
 	{InitInfoGadgetClass, FreeInfoGadgetClass, "Failed to create the user interface:\n Could not initialise the information gadget class"},
+	{InitMarkdownPreviewClass, FreeMarkdownPreviewClass, "Failed to create the user interface:\n Could not initialise the preview class"},
 };
 constexpr int S_NUM_CLASSES = sizeof S_CLASSES / sizeof S_CLASSES[0];
 
@@ -141,7 +143,7 @@ BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s)
 		}
 	}
 
-	Object *app_p = CreateGUIObjects(classes[0], classes[1], classes[2], classes[3], classes[4], classes[5], classes[6], prefs_p);
+	Object *app_p = CreateGUIObjects(classes[0], classes[1], classes[2], classes[3], classes[4], classes[5], classes[6], classes[7], prefs_p);
 	if (!app_p)
 	{
 		ShowError(S_LAUNCH_ERROR_S, "Failed to create the user interface:\n Could not start the application", "_Ok");

@@ -13,6 +13,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
+#include "preview_gadget.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -225,7 +226,7 @@ BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const ch
 Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_CustomClass *settings_class_p,
 	struct MUI_CustomClass *image_editor_class_p, struct MUI_CustomClass *table_editor_class_p,
 	struct MUI_CustomClass *hyperlink_editor_class_p, struct MUI_CustomClass *search_gadget_class_p,
-	struct MUI_CustomClass *info_gadget_class_p, MDPrefs *prefs_p)
+	struct MUI_CustomClass *info_gadget_class_p, struct MUI_CustomClass *preview_class_p, MDPrefs *prefs_p)
 {
 	// 1. Local copies of the picture lists and the button table.
 	const char *pics[BID_NUM_BUTTONS + 1];
@@ -337,8 +338,14 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *rows_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Toolbar rows",
 		MUIA_Family_Child, row_items[0], MUIA_Family_Child, row_items[1], MUIA_Family_Child, row_items[2],
 		TAG_DONE);
+	// The preview beside the text: a check item, off until the user (or the
+	// stored window place) turns it on.
+	Object *preview_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Preview", MUIA_Menuitem_Shortcut, "P",
+		MUIA_Menuitem_Checkit, TRUE, MUIA_Menuitem_Checked, FALSE, TAG_DONE);
 	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "View", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, rows_item_p,
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, preview_item_p,
 		TAG_DONE);
 	Object *strip_p = MUI_NewObject("Menustrip.mui",
 		MUIA_Family_Child, project_menu_p,
@@ -361,10 +368,22 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_ShortHelp, "The Markdown source code",
 		TAG_DONE) : nullptr;
 	Object *slider_p = MUI_NewObject("Scrollbar.mui", TAG_DONE);
-	Object *editor_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
+	Object *text_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
 		MUIA_Group_Child, s_editor_p,
 		MUIA_Group_Child, slider_p,
 		TAG_DONE);
+	Object *preview_p = preview_class_p ? NewObject(preview_class_p->mcc_Class, nullptr,
+		MUIA_ShowMe, FALSE,
+		MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
+		MUIA_ShortHelp, "The document as it will look in HTML",
+		TAG_DONE) : nullptr;
+	// Text and preview share the row through a divider the user can move;
+	// the division is kept with the window's place.
+	Object *editor_row_p = preview_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
+		MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
+		MUIA_Group_Child, text_row_p,
+		MUIA_Group_Child, preview_p,
+		TAG_DONE) : text_row_p;
 	Object *info_p = info_gadget_class_p ? NewObject(info_gadget_class_p->mcc_Class, nullptr,
 		MUIA_Frame, 2,
 		MUIA_FillArea, FALSE,
@@ -506,6 +525,17 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		}
 	}
 
+	if (preview_item_p && preview_p)
+	{
+		IDoMethod(preview_item_p, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, preview_p, 3, MUIM_Set, MUIA_ShowMe, MUIV_TriggerValue);
+		// A restored place can show the pane: the check mark follows.
+		IDoMethod(preview_p, MUIM_Notify, MUIA_ShowMe, MUIV_EveryTime, preview_item_p, 3, MUIM_NoNotifySet, MUIA_Menuitem_Checked, MUIV_TriggerValue);
+	}
+	else if (preview_item_p)
+	{
+		SetAttrs(preview_item_p, MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
+	}
+
 	UnlockPubScreen(nullptr, screen_p);
 
 	// 10. Links between the objects.
@@ -528,6 +558,18 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	{
 		SetAttrs(info_p, IGA_TextEditor, s_editor_p, TAG_DONE);
 		SetAttrs(s_editor_p, MEA_InfoGadget, info_p, TAG_DONE);
+	}
+
+	if (preview_p)
+	{
+		SetAttrs(preview_p, MPA_Prefs, prefs_p, MPA_TextEditor, s_editor_p, TAG_DONE);
+		// Every change of a setting shows at once; a settings file loaded
+		// on the Settings page shows when the Editor page comes back.
+		for (Tag attribute = MSA_Tables; attribute <= MSA_Prefs; ++attribute)
+		{
+			IDoMethod(s_settings_p, MUIM_Notify, attribute, MUIV_EveryTime, preview_p, 1, MPM_Refresh);
+		}
+		IDoMethod(register_p, MUIM_Notify, MUIA_Group_ActivePage, 0, preview_p, 1, MPM_Refresh);
 	}
 
 	if (about_p)

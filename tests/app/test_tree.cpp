@@ -205,6 +205,8 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 			{"  1 row", "", ""},
 			{"  2 rows", "", ""},
 			{"  3 rows", "", ""},
+			{"-", "", ""},
+			{"Preview", "Ctrl+P", ""},
 		},
 	};
 	for (size_t i = 0; i < expected.size(); ++i)
