@@ -413,8 +413,13 @@ bool WaitForLock(int fd)
 int AcquireTempFile(int dir_fd, const std::string &temp_name, struct stat *status_p)
 {
 	const auto deadline = std::chrono::steady_clock::now() + S_LOCK_WAIT;
-	for (;;)
+	for (bool first = true;; first = false)
 	{
+		if (!first && std::chrono::steady_clock::now() >= deadline)
+		{
+			SetIoErr(ERROR_OBJECT_IN_USE);
+			return -1;
+		}
 		bool created = true;
 		int fd = openat(dir_fd, temp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 		if (fd < 0 && errno == EEXIST)
@@ -491,11 +496,6 @@ int AcquireTempFile(int dir_fd, const std::string &temp_name, struct stat *statu
 			}
 		}
 		close(fd);
-		if (std::chrono::steady_clock::now() >= deadline)
-		{
-			SetIoErr(ERROR_OBJECT_IN_USE);
-			return -1;
-		}
 	}
 }
 
@@ -578,6 +578,25 @@ bool CopyExtendedAttributes(int dir_fd, const std::string &directory, const std:
 		return error == ENOTSUP || error == ENOSYS;
 	}
 	bool kept_all = true;
+	// The new file may have been given attributes of its own, such as the
+	// directory's default access list: those the old file lacks go.
+	std::vector<char> own_names;
+	ssize_t own_size = ReadGrowing(&own_names, [to_fd](char *list_s, size_t size) { return flistxattr(to_fd, list_s, size); });
+	for (ssize_t at = 0; at < own_size;)
+	{
+		const char *attribute_s = own_names.data() + at;
+		at += static_cast<ssize_t>(std::strlen(attribute_s)) + 1;
+		bool listed = false;
+		for (ssize_t old_at = 0; old_at < names_size && !listed;)
+		{
+			listed = std::strcmp(names.data() + old_at, attribute_s) == 0;
+			old_at += static_cast<ssize_t>(std::strlen(names.data() + old_at)) + 1;
+		}
+		if (!listed && fremovexattr(to_fd, attribute_s) != 0 && errno != ENODATA)
+		{
+			DB_LOG("The new file's own attribute %s stays: %s\n", attribute_s, std::strerror(errno));
+		}
+	}
 	std::vector<char> value;
 	for (ssize_t at = 0; at < names_size;)
 	{

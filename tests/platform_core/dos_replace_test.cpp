@@ -354,6 +354,30 @@ TEST(FileReplacement, AnAccessListIsKept)
 	EXPECT_EQ(mode, StatusOf(path).st_mode & 07777);
 }
 
+// A directory's default access list goes to every file made in it; the new
+// file must not have one that the old file had not.
+TEST(FileReplacement, AnAccessListTheOldFileLacksIsNotAdded)
+{
+	ScratchDirectory dir;
+	const std::string path = dir / "notes.md";
+	WriteWholeFile(path, "old\n");
+	ASSERT_EQ(0, chmod(path.c_str(), 0640));
+	const std::string list = AccessListGrantingNobody();
+	if (setxattr(dir.Path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+	{
+		GTEST_SKIP() << "this file system takes no access lists: " << std::strerror(errno);
+	}
+	char read_back[256] = {};
+	ASSERT_LT(getxattr(path.c_str(), "system.posix_acl_access", read_back, sizeof read_back), 0);
+
+	ASSERT_TRUE(Save(path, "new\n"));
+
+	EXPECT_LT(getxattr(path.c_str(), "system.posix_acl_access", read_back, sizeof read_back), 0);
+	EXPECT_EQ(ENODATA, errno);
+	EXPECT_EQ(0640u, StatusOf(path).st_mode & 07777);
+	EXPECT_EQ("new\n", ReadWholeFile(path));
+}
+
 // ---- Writing in place --------------------------------------------------------
 
 TEST(FileReplacement, AFileWithTwoNamesIsWrittenInPlaceAndKeepsBoth)
