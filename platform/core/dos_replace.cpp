@@ -283,7 +283,7 @@ bool FindTarget(const char *name_s, TargetPlace *place_p)
 				}
 				close(dir_fd);
 				dir_fd = root_fd;
-				directory = "/";
+				directory.assign(1, '/');
 			}
 			PushPathParts(link, &pending);
 			continue;
