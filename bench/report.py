@@ -175,6 +175,18 @@ tb = gbench_medians('bench_table.json')
 for name, seconds in sorted(tb.items()):
     row('table dialog insert %s' % name.replace('BM_InsertTable/', ''), ms(seconds), '', None, '', None)
 
+sv = gbench_medians('bench_save.json')
+empty = sv.get('BM_SaveInFolder/other_files:0')
+crowded = sv.get('BM_SaveInFolder/other_files:100000')
+if empty and crowded:
+    row('save 10 KB: folder of 100,000 files / empty folder', '%s vs %s' % (ms(crowded), ms(empty)), 'ratio',
+        crowded / empty, '<= 1.1', crowded / empty <= 1.1)
+bare_empty = sv.get('BM_BareRenameInFolder/other_files:0')
+bare_crowded = sv.get('BM_BareRenameInFolder/other_files:100000')
+if bare_empty and bare_crowded:
+    row('bare write+rename 10 KB: folder of 100,000 files / empty folder', '%s vs %s' % (ms(bare_crowded), ms(bare_empty)),
+        'ratio', bare_crowded / bare_empty, '', None)
+
 print('| measurement | medians | ratio of | value | goal | met |')
 print('|---|---|---|---|---|---|')
 for r in rows:

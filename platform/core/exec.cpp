@@ -371,6 +371,20 @@ void InstallBreakSignalHandlers(void)
 	action.sa_flags = SA_RESTART;
 	sigaction(SIGINT, &action, nullptr);
 	sigaction(SIGTERM, &action, nullptr);
+	IgnoreFileSizeSignal();
+}
+
+void IgnoreFileSizeSignal(void)
+{
+	// By default a write past the file-size limit ends the process before
+	// the write can fail: a save would die instead of reporting that the
+	// disk would not take the file, and the editor would lose the text.
+	// Ignored, the write fails with EFBIG like a full disk.
+	struct sigaction action;
+	std::memset(&action, 0, sizeof action);
+	action.sa_handler = SIG_IGN;
+	sigemptyset(&action.sa_mask);
+	sigaction(SIGXFSZ, &action, nullptr);
 }
 
 int GetBreakSignalFd(void)

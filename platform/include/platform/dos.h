@@ -45,6 +45,7 @@ typedef struct DosHandle *BPTR;
 #define ERROR_BUFFER_OVERFLOW     19  /* ParsePattern: destination too small */
 #define ERROR_NO_URL_HANDLER      20  /* no way to reach the web browser */
 #define ERROR_NAME_TOO_LONG       21
+#define ERROR_OBJECT_IN_USE       22  /* another save of the file holds it */
 
 /* The error of the last failing call in the calling thread: each thread
  * has its own, as each task has. */
@@ -142,7 +143,10 @@ struct RDArgs
 
 /* Registers the program's command line (start-up calls this once with
  * main's arguments; argv[0] is the program and is skipped). The words are
- * taken as the shell left them: quoting was already done by the shell. */
+ * taken as the shell left them: quoting was already done by the shell.
+ * Being the start of every program, it also makes a write past the
+ * file-size limit fail instead of ending the process (IgnoreFileSizeSignal
+ * in exec). */
 void SetProgramArguments(int argc, char **argv);
 
 /* Parses the program's arguments (or rdargs->rda_Line) against `template_s`
