@@ -75,8 +75,9 @@ void ShowSettingsError(const char *title_s, const char *message_s, const char *p
 	}
 }
 
-// A settings file is a few hundred bytes; anything far bigger is not one.
-constexpr int64 S_MAX_SETTINGS_SIZE = 1024 * 1024;
+// A settings file is a few hundred bytes; a file beyond this is not one,
+// and is not read into memory whole.
+constexpr int64 S_MAX_SETTINGS_SIZE = 64 * 1024 * 1024;
 
 // Reads the settings file through the file layer, which refuses
 // directories, pipes and devices instead of waiting on them, and parses the

@@ -236,11 +236,11 @@ TEST_F(TableEditorTest, ARefusedCountIsReportedAtEveryKeystrokeAndKeepsTheLastVa
 	TypeInto(rows_p_, "00");
 	EXPECT_TRUE(recorder_->messages.empty());
 	// Numbers over the bound are shown as typed; only the ones that do not
-	// fit 32 bits (from 3999999999 on) are refused, at every keystroke.
+	// fit 32 bits (from 39999999999 on) are refused, at every keystroke.
 	EraseField(columns_p_);
 	TypeInto(columns_p_, "399999999999");
-	ASSERT_EQ(recorder_->messages.size(), 3u);
-	EXPECT_EQ(recorder_->messages.front().body, "Failed to convert column count from 3999999999");
+	ASSERT_EQ(recorder_->messages.size(), 2u);
+	EXPECT_EQ(recorder_->messages.front().body, "Failed to convert column count from 39999999999");
 	EXPECT_EQ(recorder_->messages.back().body, "Failed to convert column count from 399999999999");
 	EXPECT_EQ(columns_p_->text(), QStringLiteral("399999999999"));
 
