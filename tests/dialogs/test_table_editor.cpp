@@ -244,8 +244,8 @@ TEST_F(TableEditorTest, ARefusedCountIsReportedAtEveryKeystrokeAndKeepsTheLastVa
 	EXPECT_EQ(recorder_->messages.back().body, "Failed to convert column count from 399999999999");
 	EXPECT_EQ(columns_p_->text(), QStringLiteral("399999999999"));
 
-	recorder_->messages.clear();
 	EraseField(columns_p_);
+	recorder_->messages.clear();
 	TypeInto(columns_p_, "399");
 	EraseField(rows_p_);
 	TypeInto(rows_p_, "1");
