@@ -206,8 +206,28 @@ void SetAllocFaultHook(AllocFaultHook hook)
 	s_alloc_fault_hook = hook;
 }
 
+namespace {
+
+// Without a sink, diagnostic lines reach standard error only when asked
+// for with SCRIVLET_DEBUG=1: a desktop program keeps its terminal quiet.
+bool DebugOutputWanted()
+{
+	if (s_debug_sink)
+	{
+		return true;
+	}
+	const char *value_s = std::getenv("SCRIVLET_DEBUG");
+	return value_s && std::strcmp(value_s, "1") == 0;
+}
+
+} // namespace
+
 void DebugPrintF(CONST_STRPTR format, ...)
 {
+	if (!DebugOutputWanted())
+	{
+		return;
+	}
 	char small[512];
 	va_list args;
 	va_start(args, format);

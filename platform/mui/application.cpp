@@ -205,6 +205,28 @@ void LoadObjectStates(QSettings &settings, Object *window_p)
 	}
 }
 
+// The settings group of a small window without an identifier (a dialog):
+// its title, which names it for the user too.
+QString DialogKey(Object *window_p)
+{
+	IPTR title = 0;
+	GetAttr(MUIA_Window_Title, window_p, &title);
+	const char *title_s = reinterpret_cast<const char *>(title);
+	if (!title_s || !*title_s)
+	{
+		return QString();
+	}
+	QString key = QStringLiteral("Dialog_") + QString::fromUtf8(title_s);
+	for (QChar &c : key)
+	{
+		if (!c.isLetterOrNumber())
+		{
+			c = QLatin1Char('_');
+		}
+	}
+	return key;
+}
+
 void SaveWindowPlaces(ApplicationState *state_p)
 {
 	QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Scrivlet"), QString::fromStdString(state_p->as_base));
@@ -212,6 +234,17 @@ void SaveWindowPlaces(ApplicationState *state_p)
 	{
 		uint32 id = MuiWindowId(window_p);
 		QRect geometry;
+		QPoint place;
+		const QString dialog_key = id == 0 ? DialogKey(window_p) : QString();
+		if (!dialog_key.isEmpty() && MuiWindowGetPlace(window_p, &place))
+		{
+			// A dialog's size follows its contents; only its place is kept.
+			settings.beginGroup(dialog_key);
+			settings.setValue(QStringLiteral("x"), place.x());
+			settings.setValue(QStringLiteral("y"), place.y());
+			settings.endGroup();
+			continue;
+		}
 		if (id == 0 || !MuiWindowGetGeometry(window_p, &geometry))
 		{
 			continue;
@@ -235,6 +268,20 @@ void LoadWindowPlaces(ApplicationState *state_p)
 		uint32 id = MuiWindowId(window_p);
 		if (id == 0)
 		{
+			const QString dialog_key = DialogKey(window_p);
+			if (dialog_key.isEmpty())
+			{
+				continue;
+			}
+			settings.beginGroup(dialog_key);
+			bool ok_dx = false, ok_dy = false;
+			int dx = settings.value(QStringLiteral("x")).toInt(&ok_dx);
+			int dy = settings.value(QStringLiteral("y")).toInt(&ok_dy);
+			settings.endGroup();
+			if (ok_dx && ok_dy && dx > -65536 && dx < 65536 && dy > -65536 && dy < 65536)
+			{
+				MuiWindowSetPlace(window_p, QPoint(dx, dy));
+			}
 			continue;
 		}
 		settings.beginGroup(WindowKey(id));
@@ -319,6 +366,32 @@ void AdoptWindow(Object *application_p, ApplicationState *state_p, Object *windo
 	SetObjectParent(window_p, application_p);
 }
 
+// The application's small windows (tool windows, the About box) are dialogs
+// of its main window, as on any desktop: above it, centred over it.
+void LinkDialogWindows(ApplicationState *state_p)
+{
+	Object *main_p = nullptr;
+	for (Object *window_p : state_p->as_windows)
+	{
+		if (MuiWindowIsMain(window_p))
+		{
+			main_p = window_p;
+			break;
+		}
+	}
+	if (!main_p)
+	{
+		return;
+	}
+	for (Object *window_p : state_p->as_windows)
+	{
+		if (window_p != main_p && !MuiWindowIsMain(window_p))
+		{
+			MuiWindowSetTransientFor(window_p, main_p);
+		}
+	}
+}
+
 IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
@@ -359,6 +432,7 @@ IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 	{
 		AdoptWindow(application_p, state_p, window_p);
 	}
+	LinkDialogWindows(state_p);
 	if (QApplication *qt_application_p = qobject_cast<QApplication *>(QCoreApplication::instance()))
 	{
 		// Windows are only ever hidden; the program decides when to end.
@@ -452,6 +526,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return FALSE;
 		}
 		AdoptWindow(object_p, state_p, window_p);
+		LinkDialogWindows(state_p);
 		return TRUE;
 	}
 	case OM_REMMEMBER:
@@ -465,6 +540,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		}
 		state_p->as_windows.erase(it);
 		SetObjectParent(window_p, nullptr);
+		MuiWindowSetTransientFor(window_p, nullptr);
 		return TRUE;
 	}
 	case MUIM_Application_ReturnID:

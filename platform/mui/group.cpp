@@ -1,6 +1,7 @@
 // Groups and registers: containers that own their child objects and lay out
 // the children's widgets in rows, columns, a grid or tabbed pages.
 #include "group.h"
+#include "window.h"
 
 #include "area.h"
 
@@ -206,6 +207,12 @@ QWidget *MakeContainer(Object *group_p, GroupState *state_p, struct TagItem *tag
 			if (index >= 0)
 			{
 				SetAttrs(group_p, MUIA_Group_ActivePage, index, TAG_DONE);
+				// A page holding the window's default object (the editor)
+				// gives it the keyboard when it comes to the front.
+				if (QTabWidget *shown_tabs_p = qobject_cast<QTabWidget *>(AreaGetWidget(group_p)))
+				{
+					MuiWindowFocusDefault(shown_tabs_p->widget(index));
+				}
 			}
 		});
 		return tabs_p;

@@ -16,6 +16,17 @@ namespace {
 // The longest path built here, terminator included.
 constexpr uint32 S_PATH_BUFFER_SIZE = 2048;
 
+// What a Markdown file name typed without an extension is saved as.
+const char S_MARKDOWN_SUFFIX_S[] = ".md";
+
+// TRUE when the file name has an extension: a dot after its first character
+// (".notes" is a hidden file without one).
+BOOL HasExtension(const char *file_s)
+{
+	const char *dot_s = std::strrchr(file_s, '.');
+	return dot_s && dot_s != file_s ? TRUE : FALSE;
+}
+
 // The tokenised form of the default Markdown pattern, prepared and owned by
 // the interface set-up; null before set-up and after tear-down.
 const char *s_file_pattern_s = nullptr;
@@ -71,8 +82,20 @@ char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_patt
 		{
 			DB_LOG("Failed to add \"%s\" to the drawer \"%s\"\n", file_s, buffer);
 		}
+		else if (save_flag && file_pattern_s && *file_s && !HasExtension(file_s) &&
+			std::strlen(buffer) + sizeof S_MARKDOWN_SUFFIX_S > S_PATH_BUFFER_SIZE)
+		{
+			DB_LOG("No room to add \"%s\" to \"%s\"\n", S_MARKDOWN_SUFFIX_S, file_s);
+		}
 		else
 		{
+			if (save_flag && file_pattern_s && *file_s && !HasExtension(file_s))
+			{
+				// Saving under the Markdown pattern: "notes" is saved as
+				// "notes.md", as desktop save dialogs do.
+				std::strcat(buffer, S_MARKDOWN_SUFFIX_S);
+			}
+
 			const size_t length = std::strlen(buffer);
 
 			path_s = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));

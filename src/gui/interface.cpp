@@ -72,6 +72,7 @@ IPTR DroppedFile(struct Hook *hook_p, APTR object_p, APTR message_p)
 	{
 		return 0;
 	}
+	BOOL loaded_flag = FALSE;
 	for (int32 i = 0; i < app_message_p->am_NumArgs; ++i)
 	{
 		struct WBArg *arg_p = &app_message_p->am_ArgList[i];
@@ -82,7 +83,20 @@ IPTR DroppedFile(struct Hook *hook_p, APTR object_p, APTR message_p)
 			{
 				DB_LOG("Failed to load dropped file \"%s\"\n", path);
 			}
+			else
+			{
+				loaded_flag = TRUE;
+			}
 		}
+	}
+	// A loaded text is unchanged; the information strip must not go on
+	// showing the changed mark of the text it replaced.
+	Object *info_p = GetInfoGadgetObject();
+	if (loaded_flag && info_p && s_editor_p)
+	{
+		IPTR changed = 0;
+		GetAttr(MUIA_TextEditor_HasChanged, s_editor_p, &changed);
+		SetAttrs(info_p, IGA_Changed, changed ? TRUE : FALSE, TAG_DONE);
 	}
 	return 0;
 }

@@ -26,6 +26,7 @@
 namespace {
 
 Object *s_toolbar_p = nullptr;
+Object *s_info_p = nullptr;
 
 constexpr uint32 MakeID(char a, char b, char c, char d)
 {
@@ -203,6 +204,11 @@ Object *GetToolbarObject(void)
 	return s_toolbar_p;
 }
 
+Object *GetInfoGadgetObject(void)
+{
+	return s_info_p;
+}
+
 BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const char *selected_image_s,
 	const char *disabled_image_s, struct Screen *screen_p)
 {
@@ -284,7 +290,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *convert_item_p = MakeMenuItem("Convert", "R");
 	Object *about_item_p = MakeMenuItem("About", "?");
 	Object *quit_item_p = MakeMenuItem("Quit", "Q");
-	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "Project", MUIA_Menu_Enabled, TRUE,
+	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Project", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, open_item_p,
 		MUIA_Family_Child, save_item_p,
 		MUIA_Family_Child, save_as_item_p,
@@ -317,7 +323,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *link_item_p = MakeMenuItem("Insert Link...", "H");
 	Object *image_item_p = MakeMenuItem("Insert Image...", nullptr);
 	Object *table_item_p = MakeMenuItem("Insert Table...", "T");
-	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "Edit", MUIA_Menu_Enabled, TRUE,
+	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Edit", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, heading_item_p,
 		MUIA_Family_Child, MakeSeparator(),
 		MUIA_Family_Child, bold_item_p,
@@ -342,7 +348,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	// stored window place) turns it on.
 	Object *preview_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Preview", MUIA_Menuitem_Shortcut, "P",
 		MUIA_Menuitem_Checkit, TRUE, MUIA_Menuitem_Checked, FALSE, TAG_DONE);
-	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "View", MUIA_Menu_Enabled, TRUE,
+	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_View", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, rows_item_p,
 		MUIA_Family_Child, MakeSeparator(),
 		MUIA_Family_Child, preview_item_p,
@@ -390,6 +396,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_ShortHelp, "Information about the editor state",
 		TAG_DONE) : nullptr;
 	Object *info_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Child, info_p, TAG_DONE);
+	s_info_p = info_p;
 	Object *editor_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE,
 		MUIA_Group_Child, s_toolbar_p,
 		MUIA_Group_Child, editor_row_p,
@@ -438,6 +445,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		s_editor_p = nullptr;
 		s_settings_p = nullptr;
 		s_toolbar_p = nullptr;
+		s_info_p = nullptr;
 		return nullptr;
 	}
 	if (!s_window_p || !s_editor_p || !s_settings_p)
@@ -448,7 +456,19 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		s_editor_p = nullptr;
 		s_settings_p = nullptr;
 		s_toolbar_p = nullptr;
+		s_info_p = nullptr;
 		return nullptr;
+	}
+
+	// The editing area takes the keyboard whenever the window opens or its
+	// page is shown; each tool window gives it to its first field.
+	SetAttrs(s_window_p, MUIA_Window_DefaultObject, s_editor_p, TAG_DONE);
+	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
+	{
+		if (tool_windows[i] && tool_objects[i])
+		{
+			SetAttrs(tool_windows[i], MUIA_Window_DefaultObject, tool_objects[i], TAG_DONE);
+		}
 	}
 
 	// 7. to 9. Notifications and menu images.
@@ -599,6 +619,12 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	// The toolbar buttons.
 	if (s_toolbar_p)
 	{
+		// The search window has no menu item; Ctrl+F reaches it through its button.
+		Object *find_button_p = reinterpret_cast<Object *>(IDoMethod(s_toolbar_p, MUIM_TheBar_GetObject, BID_SEARCH));
+		if (find_button_p)
+		{
+			SetAttrs(find_button_p, MUIA_Button_Shortcut, "F", TAG_DONE);
+		}
 		NotifyButtonMethod(BID_OPEN, s_editor_p, MEM_Load);
 		IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, BID_SAVE, MUIA_Pressed, FALSE, s_editor_p, 2, MEM_Save, MEV_MDEditor_Save);
 		NotifyButtonMethod(BID_CONVERT, s_editor_p, MEM_Convert);

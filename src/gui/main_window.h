@@ -49,6 +49,9 @@ BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const ch
 // The toolbar object of the tree (null before the tree exists); for tests.
 Object *GetToolbarObject(void);
 
+/* The information gadget under the editor, or null when it was not made. */
+Object *GetInfoGadgetObject(void);
+
 extern struct Hook DroppedFileHook;
 
 #endif

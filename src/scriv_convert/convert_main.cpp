@@ -33,13 +33,28 @@ namespace {
 
 const char S_CONVERT_TEMPLATE_S[] = "SETTINGS/K,FILES/M,JOBS/K/N";
 
-const char S_CONVERT_HELP_S[] =
-	"Makes FILE.html beside each Markdown FILE; a lone \"-\" converts standard\n"
-	"input to standard output.\n"
-	"  SETTINGS <file>  the settings file whose conversion options apply\n"
+const char S_CONVERT_USAGE_S[] =
+	"\n"
+	"scrivlet-convert converts Markdown files to HTML with the editor's conversion.\n"
+	"\n"
+	"  SETTINGS <file>  conversion settings (a JSON file saved from the editor's\n"
+	"                   Settings page); the default settings without it\n"
+	"  FILES <file>...  each file is written to <file>.html beside it\n"
 	"  JOBS <n>, -j <n> how many files are converted at the same time\n"
 	"                   (default, or 0: one per processor); the messages\n"
-	"                   still come in the order of the files\n";
+	"                   still come in the order of the files\n"
+	"  -                read Markdown from standard input, write HTML to standard output\n"
+	"  --version        print the version\n"
+	"  --help, ?        print this text\n"
+	"\n"
+	"Examples:\n"
+	"  scrivlet-convert notes.md            writes notes.md.html\n"
+	"  scrivlet-convert SETTINGS github.settings *.md\n"
+	"  scrivlet-convert - < notes.md > notes.html\n"
+	"\n"
+	"Messages go to standard error; the exit code is 0 only when every file\n"
+	"was converted. The editor keeps its window places in\n"
+	"~/.config/Scrivlet/SCRIV.conf; the converter uses none.\n";
 
 enum ConvertArgEntry
 {
@@ -481,7 +496,8 @@ int ConvertMain(int argc, char **argv)
 {
 	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "?") == 0))
 	{
-		Printf("%s\n%s", S_CONVERT_TEMPLATE_S, S_CONVERT_HELP_S);
+		Printf("%s\n", S_CONVERT_TEMPLATE_S);
+		Printf("%s", S_CONVERT_USAGE_S);
 		return 0;
 	}
 	if (argc == 2 && std::strcmp(argv[1], "--version") == 0)

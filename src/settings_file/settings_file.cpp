@@ -9,6 +9,7 @@
 #include "string_utils.h"
 
 #include "platform/dos.h"
+#include "platform/exec.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,62 @@ void ShowSettingsError(const char *title_s, const char *message_s, const char *p
 	}
 }
 
+// A settings file is a few hundred bytes; a file beyond this is not one,
+// and is not read into memory whole.
+constexpr int64 S_MAX_SETTINGS_SIZE = 64 * 1024 * 1024;
+
+// Reads the settings file through the file layer, which refuses
+// directories, pipes and devices instead of waiting on them, and parses the
+// bytes. Null on any failure.
+json_t *LoadSettingsJSON(const char *path_s)
+{
+	BPTR file = path_s ? FOpen(path_s, MODE_OLDFILE, 0) : ZERO;
+
+	if (!file)
+	{
+		DB_LOG("Failed to open settings file \"%s\", error %ld\n", path_s ? path_s : "", (long) IoErr());
+		return nullptr;
+	}
+
+	json_t *json_p = nullptr;
+	const int64 size = GetFileSize(file);
+
+	if (size < 0 || size > S_MAX_SETTINGS_SIZE)
+	{
+		DB_LOG("\"%s\" is not a settings file (size %lld)\n", path_s, (long long) size);
+	}
+	else
+	{
+		const size_t length = static_cast<size_t>(size);
+		char *buffer_p = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));
+
+		if (!buffer_p)
+		{
+			DB_LOG("Failed to allocate %lu bytes for \"%s\"\n", (unsigned long) (length + 1), path_s);
+		}
+		else if (FRead(file, buffer_p, length, 1) != 1)
+		{
+			DB_LOG("Failed to read settings file \"%s\"\n", path_s);
+		}
+		else
+		{
+			json_error_t error;
+
+			json_p = json_loadb(buffer_p, length, 0, &error);
+
+			if (!json_p)
+			{
+				DB_LOG("\"%s\" line %d: %s\n", path_s, error.line, error.text);
+			}
+		}
+
+		FreeVec(buffer_p);
+	}
+
+	FClose(file);
+	return json_p;
+}
+
 } // namespace
 
 extern "C" {
@@ -101,8 +158,7 @@ MDPrefs *CreateMDPrefsFromFile(const char *path_s)
 BOOL LoadMDPrefs(MDPrefs *prefs_p, const char *path_s)
 {
 	BOOL success_flag = FALSE;
-	json_error_t error;
-	json_t *settings_json_p = path_s ? json_load_file(path_s, 0, &error) : nullptr;
+	json_t *settings_json_p = LoadSettingsJSON(path_s);
 
 	if (!settings_json_p)
 	{

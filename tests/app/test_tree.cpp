@@ -165,7 +165,8 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 	{
 		titles.push_back(action_p->text().toStdString());
 	}
-	ASSERT_EQ(titles, (std::vector<std::string>{"Project", "Edit", "View"}));
+	// Each title carries its Alt key (Alt+P, Alt+E, Alt+V).
+	ASSERT_EQ(titles, (std::vector<std::string>{"&Project", "&Edit", "&View"}));
 
 	const std::vector<std::vector<MenuLine>> expected = {
 		{

@@ -266,7 +266,11 @@ TEST(ConvertCli, HelpPrintsTheTemplate)
 	RunResult result = RunConverter(scratch, {"--help"});
 
 	EXPECT_EQ(result.rr_exit_code, 0);
-	EXPECT_TRUE(Contains(result.rr_stdout, "SETTINGS/K,FILES/M")) << result.rr_stdout;
+	EXPECT_EQ(result.rr_stdout.rfind("SETTINGS/K,FILES/M,JOBS/K/N\n", 0), 0u) << result.rr_stdout;
+	for (const char *part_s : {"SETTINGS <file>", "FILES <file>...", "JOBS <n>", "standard input", "Examples:", "notes.md.html"})
+	{
+		EXPECT_TRUE(Contains(result.rr_stdout, part_s)) << part_s;
+	}
 }
 
 TEST(ConvertCli, NoFilesIsAUsageError)

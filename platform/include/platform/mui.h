@@ -105,6 +105,8 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 /* An object with an identifier has its shown state (and a splitter group
  * its division) kept with its window's place between runs. */
 #define MUIA_ObjectID   0x80F1110Cu
+#define MUIA_Button_Default 0x80F1110Du /* a button that Enter in its window presses */
+#define MUIA_Button_Shortcut 0x80F1110Eu /* a toolbar button's key, one letter used with Ctrl ("F") */
 
 /* Group */
 #define MUIA_Group_Horiz    0x80F11201u
@@ -144,6 +146,7 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Window_Width        0x80F11505u
 #define MUIA_Window_Height       0x80F11506u
 #define MUIA_Window_Activate     0x80F11507u
+#define MUIA_Window_DefaultObject 0x80F11508u /* the object that takes the keyboard when the window opens */
 
 /* Menus */
 #define MUIA_Menu_Title          0x80F11601u
