@@ -36,6 +36,25 @@ char *ExportWholeText(Object *object_p)
 	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportText));
 }
 
+/* The conversion failure message for the reason the widget gives for its
+ * last failed export. */
+const char *GetExportFailureText(Object *object_p)
+{
+	IPTR error = MUIV_TextEditor_ExportError_None;
+	GetAttr(MUIA_TextEditor_ExportError, object_p, &error);
+	switch (error)
+	{
+	case MUIV_TextEditor_ExportError_Unencodable:
+		return "Failed to convert Markdown to HTML: the text holds characters that ISO-8859-1 cannot hold";
+	case MUIV_TextEditor_ExportError_Nul:
+		return "Failed to convert Markdown to HTML: the text holds a NUL character";
+	case MUIV_TextEditor_ExportError_NoMemory:
+		return "Failed to convert Markdown to HTML: not enough memory";
+	default:
+		return "Failed to convert Markdown to HTML";
+	}
+}
+
 void ShowLoadError(const char *filename_s)
 {
 	char *text_s = ConcatenateStrings("Failed to load input file: ", filename_s);
@@ -184,7 +203,11 @@ IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData
 	char *text_s = ExportWholeText(object_p);
 	if (!text_s)
 	{
+		/* The text as it stands cannot be given out (in a Latin-1
+		 * document, a character Latin-1 cannot hold): the user must know
+		 * why no HTML appeared. */
 		DB_LOG("Failed to export the text for conversion\n");
+		ShowError("Conversion Error", GetExportFailureText(object_p), "_Ok");
 		return 0;
 	}
 	const ConvertFileResult result = ConvertMarkdownToFile(text_s, med_p->med_prefs_p, med_p->med_filename_s, nullptr);

@@ -440,6 +440,36 @@ TEST_F(DocumentTest, FailedConversionShowsConversionErrorAndWritesNoHTML)
 	EXPECT_TRUE(url_.ur_calls.empty());
 }
 
+// A text that cannot be given out as it stands converts to nothing, and the
+// user learns why: no HTML, no browser, the Markdown file untouched.
+TEST_F(DocumentTest, UnexportableLatin1TextShowsWhyItCannotBeConverted)
+{
+	std::filesystem::path path = LoadNewFile("latin1.md", "caf\xE9\n");
+	TypeAtEnd("\xE2\x82\xAC");
+	EXPECT_EQ(Convert(), 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error",
+		"Failed to convert Markdown to HTML: the text holds characters that ISO-8859-1 cannot hold", REQIMAGE_ERROR);
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"latin1.md"}));
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\n");
+	EXPECT_TRUE(url_.ur_calls.empty());
+}
+
+TEST_F(DocumentTest, TextWithoutMemoryToExportShowsWhyItCannotBeConverted)
+{
+	std::string text(100000, 'a');
+	LoadNewFile("doc.md", text);
+	// Only the export's block is as large as the whole text.
+	SetAllocFaultHook([](size_t size) -> BOOL { return size > 100000 ? FALSE : TRUE; });
+	IPTR result = Convert();
+	SetAllocFaultHook(nullptr);
+	EXPECT_EQ(result, 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to convert Markdown to HTML: not enough memory", REQIMAGE_ERROR);
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md"}));
+	EXPECT_TRUE(url_.ur_calls.empty());
+}
+
 TEST_F(DocumentTest, UnwritableHTMLFileShowsConversionErrorAndNoBrowser)
 {
 	LoadNewFile("doc.md", "text\n");

@@ -251,9 +251,13 @@ struct MUIS_TheBar_Button
 #define MUIA_TextEditor_Encoding      0x80F13802u /* get/set: MUIV_TextEditor_Encoding_...; a set only changes how the text is exported */
 #define MUIA_TextEditor_ByteOrderMark 0x80F13803u /* get: TRUE when the UTF-8 document starts with a byte order mark */
 #define MUIA_TextEditor_ExportError   0x80F13804u /* get: MUIV_TextEditor_ExportError_... of the last export */
+#define MUIA_TextEditor_InsertError   0x80F13805u /* get: MUIV_TextEditor_InsertError_... of the last MUIM_TextEditor_InsertUTF8 */
 
 #define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
 #define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+#define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
+                                                 * (what the string fields hold); when the document cannot hold one of its characters
+                                                 * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
 
 #define MUIV_TextEditor_LineEnds_LF    0 /* also a text without line ends */
 #define MUIV_TextEditor_LineEnds_CRLF  1
@@ -267,6 +271,9 @@ struct MUIS_TheBar_Button
 #define MUIV_TextEditor_ExportError_Nul         1 /* the text holds a NUL byte: use MUIM_TextEditor_ExportBytes */
 #define MUIV_TextEditor_ExportError_Unencodable 2 /* a Latin-1 text holds a character Latin-1 cannot hold */
 #define MUIV_TextEditor_ExportError_NoMemory    3
+
+#define MUIV_TextEditor_InsertError_None        0
+#define MUIV_TextEditor_InsertError_Unencodable 1 /* a Latin-1 text cannot hold one of the characters to insert */
 
 /* ---- HTML view (HTMLView.mcc) ----------------------------------------- */
 
