@@ -32,6 +32,9 @@ struct Window *GetAppWindow(void);
 char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s);
 void UpdateWindowActiveFilename(const char *filename_s);
 const char *GetMarkdownFilePattern(void);
+/* Tells the user that the path of the file named `file_s` (its last part)
+ * is longer than the system allows (MAX_PATH_SIZE). */
+void ShowPathTooLong(const char *title_s, const char *file_s);
 /* The interface set-up hands over the tokenised default pattern here (it
  * keeps owning the buffer) and null again at tear-down. */
 void SetMarkdownFilePattern(const char *file_pattern_s);

@@ -246,6 +246,34 @@ TEST_F(DocumentTest, FileWithAZeroByteIsNotLoaded)
 	EXPECT_EQ(ReadWholeFile(path), std::string("abc\0def", 7));
 }
 
+// Paths as long as the system takes them load; a longer one from the file
+// requester is not silently dropped.
+TEST_F(DocumentTest, LongPathsLoadAndTooLongOnesAreExplained)
+{
+	std::string drawer = dir_.string();
+	while (drawer.size() < 2990)
+	{
+		drawer += "/" + std::string(std::min<size_t>(200, 2990 - drawer.size() - 1), 'd');
+	}
+	std::filesystem::create_directories(drawer);
+	const std::filesystem::path path = drawer + "/long name.md";
+	ASSERT_EQ(path.string().size(), 3003u);
+	WriteWholeFile(path, "# Far away\n");
+	recorder_->AnswerNextFileRequest(path.string());
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "# Far away\n");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(recorder_->messages.empty());
+
+	const std::string too_long = drawer + "/" + std::string(1200, 'f') + "/other.md";
+	recorder_->AnswerNextFileRequest(too_long);
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "# Far away\n");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Application Error", "The path of this file is longer than the system allows:\nother.md", REQIMAGE_ERROR);
+}
+
 // A character typed into a Latin-1 document that Latin-1 cannot hold makes
 // the text unsaveable as it stands: the save says so and the file stays.
 TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
