@@ -41,6 +41,7 @@ void SetMarkdownFilePattern(const char *file_pattern_s);
 
 /* ---- Whole files -------------------------------------------------------- */
 
+/* Names are paths as the user gave them; no device name ("URL:") applies. */
 BOOL LoadFile(const char *filename_s);
 BOOL SaveFile(const char *filename_s, const char *text_s);
 

@@ -19,63 +19,29 @@ extern "C" {
 
 BOOL LoadFile(const char *filename_s)
 {
-	BOOL success_flag = FALSE;
-	BPTR file = FOpen(filename_s, MODE_OLDFILE, 0);
+	/* A name from the user is a path and nothing else: "URL:file=x" names
+	 * a file in the folder "URL:file=", never the browser. The text comes
+	 * in whole, up to the end of the file whatever size the system
+	 * reports, and is refused with a zero byte in it (the text travels as a
+	 * zero-terminated string: everything after the zero would be lost, and
+	 * a later save would write the shortened text over the file) or at
+	 * 4 GiB. */
+	size_t length = 0;
+	char *buffer_s = ReadTextFile(filename_s, &length, nullptr);
 
-	if (!file)
+	if (!buffer_s)
 	{
-		DB_LOG("Failed to open \"%s\", error %ld\n", filename_s ? filename_s : "", (long) IoErr());
+		DB_LOG("Failed to load \"%s\", error %ld\n", filename_s ? filename_s : "", (long) IoErr());
 		return FALSE;
 	}
 
-	const int64 size = GetFileSize(file);
+	IDoMethod(s_editor_p, MUIM_TextEditor_ClearText);
+	SetAttrs(s_editor_p, MUIA_TextEditor_Contents, buffer_s, TAG_DONE);
+	SetAttrs(s_editor_p, MEA_Filename, filename_s, TAG_DONE);
 
-	if (size < 0)
-	{
-		DB_LOG("Failed to get the size of \"%s\"\n", filename_s);
-	}
-	else if (static_cast<uint64>(size) >= UINT32_MAX)
-	{
-		// The buffer is sized in 32 bits; a bigger file would not fit it.
-		DB_LOG("\"%s\" is too big to load: %lld bytes\n", filename_s, (long long) size);
-	}
-	else
-	{
-		const size_t length = static_cast<size_t>(size);
-		char *buffer_s = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));
-
-		if (!buffer_s)
-		{
-			DB_LOG("Failed to allocate %lu bytes for \"%s\"\n", (unsigned long) (length + 1), filename_s);
-		}
-		else if (FRead(file, buffer_s, length, 1) != 1)
-		{
-			DB_LOG("Failed to read %lu bytes from \"%s\"\n", (unsigned long) length, filename_s);
-		}
-		else if (std::memchr(buffer_s, '\0', length))
-		{
-			// The text travels as a zero-terminated string: everything after
-			// the first zero byte would be lost, and a later save would write
-			// the shortened text over the file.
-			DB_LOG("\"%s\" holds a zero byte and cannot be edited as text\n", filename_s);
-		}
-		else
-		{
-			buffer_s[length] = '\0';
-
-			IDoMethod(s_editor_p, MUIM_TextEditor_ClearText);
-			SetAttrs(s_editor_p, MUIA_TextEditor_Contents, buffer_s, TAG_DONE);
-			SetAttrs(s_editor_p, MEA_Filename, filename_s, TAG_DONE);
-
-			success_flag = TRUE;
-		}
-
-		/* The text widget keeps its own copy of the text. */
-		FreeVec(buffer_s);
-	}
-
-	FClose(file);
-	return success_flag;
+	/* The text widget keeps its own copy of the text. */
+	FreeVec(buffer_s);
+	return TRUE;
 }
 
 BOOL SaveFile(const char *filename_s, const char *text_s)

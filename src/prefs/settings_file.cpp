@@ -9,6 +9,7 @@
 #include "string_utils.h"
 
 #include "platform/dos.h"
+#include "platform/exec.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,12 @@ BOOL LoadMDPrefs(MDPrefs *prefs_p, const char *path_s)
 {
 	BOOL success_flag = FALSE;
 	json_error_t error;
-	json_t *settings_json_p = path_s ? json_load_file(path_s, 0, &error) : nullptr;
+	/* Read as any file the user names: a path and nothing else, within the
+	 * bounds of every text the program reads. */
+	size_t length = 0;
+	char *text_s = path_s ? ReadTextFile(path_s, &length, nullptr) : nullptr;
+	json_t *settings_json_p = text_s ? json_loadb(text_s, length, 0, &error) : nullptr;
+	FreeVec(text_s);
 
 	if (!settings_json_p)
 	{

@@ -246,6 +246,58 @@ TEST_F(DocumentTest, FileWithAZeroByteIsNotLoaded)
 	EXPECT_EQ(ReadWholeFile(path), std::string("abc\0def", 7));
 }
 
+// Makes a directory the current one while it lives.
+class InDirectory
+{
+public:
+	explicit InDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
+	{
+		std::filesystem::current_path(path);
+	}
+	~InDirectory()
+	{
+		std::error_code ignored;
+		std::filesystem::current_path(previous_, ignored);
+	}
+	InDirectory(const InDirectory &) = delete;
+	InDirectory &operator=(const InDirectory &) = delete;
+
+private:
+	std::filesystem::path previous_;
+};
+
+// A name the user picks is a path, whatever it looks like: a name that the
+// file layer's own devices use is a file in a folder of that name. Opening
+// it reads the file and nothing reaches the browser; Save and Convert write
+// beside it, and only the converted HTML file is handed to the browser.
+TEST_F(DocumentTest, NamesLikeDevicesAreOpenedAsFiles)
+{
+	InDirectory here(dir_);
+	const char *const names[] = {"URL:file=sub/evil.md", "URL:NIL:", "url:file=low.md", "URL:file=/etc/passwd"};
+	for (const char *name_s : names)
+	{
+		SCOPED_TRACE(name_s);
+		const std::filesystem::path file = dir_ / name_s;
+		std::filesystem::create_directories(file.parent_path());
+		WriteWholeFile(file, std::string("# From ") + name_s + "\n");
+		recorder_->AnswerNextFileRequest(std::string(name_s));
+		IDoMethod(editor_p_, MEM_Load);
+		EXPECT_EQ(GetText(), std::string("# From ") + name_s + "\n");
+		EXPECT_EQ(ActiveFilename(), name_s);
+	}
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
+
+	TypeAtEnd("more\n");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	EXPECT_EQ(ReadWholeFile(dir_ / "URL:file=/etc/passwd"), "# From URL:file=/etc/passwd\nmore\n");
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_NE(ReadWholeFile(dir_ / "URL:file=/etc/passwd.html").find("<h1>From URL:file=/etc/passwd</h1>"), std::string::npos);
+	ASSERT_EQ(url_.ur_paths.size(), 1u);
+	EXPECT_EQ(url_.ur_paths[0], (std::filesystem::current_path() / "URL:file=/etc/passwd.html").string());
+}
+
 // Paths as long as the system takes them load; a longer one from the file
 // requester is not silently dropped.
 TEST_F(DocumentTest, LongPathsLoadAndTooLongOnesAreExplained)
