@@ -44,6 +44,14 @@ void SetMarkdownFilePattern(const char *file_pattern_s);
 /* Names are paths as the user gave them; no device name ("URL:") applies. */
 BOOL LoadFile(const char *filename_s);
 BOOL SaveFile(const char *filename_s, const char *text_s);
+/* SaveFile for the editor's document: also remembers the written file's
+ * state on disk, as LoadFile does for the file it reads. */
+BOOL SaveDocumentFile(const char *filename_s, const char *text_s);
+/* TRUE when `filename_s` is the file LoadFile or SaveDocumentFile last
+ * handled and another program changed it on disk since then (its size,
+ * modification time or identity differ). A file that is gone has nothing
+ * to lose and gives FALSE. */
+BOOL HasDocumentFileChanged(const char *filename_s);
 
 /* ---- Interface set-up --------------------------------------------------- */
 

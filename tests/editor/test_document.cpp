@@ -7,6 +7,9 @@
 #include "platform/requester.h"
 #include "url_recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <set>
 #include <vector>
 
@@ -217,7 +220,8 @@ TEST_P(ExactSaveTest, UneditedDocumentIsSavedByteForByte)
 {
 	const std::string &bytes = GetParam().second;
 	std::filesystem::path path = LoadNewFile("doc.md", bytes);
-	WriteWholeFile(path, "overwritten");
+	// Gone, so that only the save can bring the bytes back.
+	std::filesystem::remove(path);
 	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
 	EXPECT_EQ(ReadWholeFile(path), bytes);
 	EXPECT_TRUE(recorder_->messages.empty());
@@ -342,6 +346,104 @@ TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
 	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
 	EXPECT_EQ(ActiveFilename(), path.string());
 	EXPECT_TRUE(ChangedMark());
+}
+
+// ---- Another program's change ---------------------------------------------------
+
+void ExpectFileChangedQuestion(const RecordedMessage &m, const std::string &name)
+{
+	EXPECT_EQ(m.title, "File Changed");
+	EXPECT_EQ(m.body, "The file \"" + name + "\" was changed on disk since it was loaded or saved.\nOverwrite it?");
+	EXPECT_EQ(m.buttons, "_Overwrite|_Cancel");
+	EXPECT_EQ(m.image, static_cast<uint32>(REQIMAGE_WARNING));
+}
+
+// A save that would write over another program's change asks first, for
+// each kind of change: Cancel writes nothing and says nothing more,
+// Overwrite saves, and the file as saved is the editor's again.
+TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
+{
+	struct Change
+	{
+		const char *c_name_s;
+		void (*c_apply)(const std::filesystem::path &path);
+		std::string c_other; // what the other program left
+	};
+	const Change changes[] = {
+		{"longer", [](const std::filesystem::path &path) { WriteWholeFile(path, "theirs, longer"); }, "theirs, longer"},
+		{"same size, later", [](const std::filesystem::path &path)
+			{
+				struct stat status = {};
+				ASSERT_EQ(stat(path.c_str(), &status), 0);
+				WriteWholeFile(path, "theirs");
+				struct timespec times[2] = {status.st_atim, status.st_mtim};
+				times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+				ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+			}, "theirs"},
+		{"same size and time, another file", [](const std::filesystem::path &path)
+			{
+				struct stat status = {};
+				ASSERT_EQ(stat(path.c_str(), &status), 0);
+				const std::filesystem::path other = path.string() + ".new";
+				WriteWholeFile(other, "theirs");
+				const struct timespec times[2] = {status.st_atim, status.st_mtim};
+				ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+				std::filesystem::rename(other, path);
+			}, "theirs"},
+	};
+	for (const Change &change : changes)
+	{
+		SCOPED_TRACE(change.c_name_s);
+		recorder_->messages.clear();
+		std::filesystem::path path = LoadNewFile("doc.md", "mine!");
+		TypeAtEnd("?");
+		change.c_apply(path);
+
+		recorder_->AnswerNextMessage(0);
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		ASSERT_EQ(recorder_->messages.size(), 1u);
+		ExpectFileChangedQuestion(recorder_->messages[0], path.string());
+		EXPECT_EQ(ReadWholeFile(path), change.c_other);
+		EXPECT_TRUE(ChangedMark());
+		EXPECT_EQ(ActiveFilename(), path.string());
+
+		recorder_->AnswerNextMessage(1);
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		ASSERT_EQ(recorder_->messages.size(), 2u);
+		ExpectFileChangedQuestion(recorder_->messages[1], path.string());
+		EXPECT_EQ(ReadWholeFile(path), "mine!?");
+		EXPECT_FALSE(ChangedMark());
+
+		// What the editor wrote itself is no change.
+		TypeAtEnd("!");
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		EXPECT_EQ(recorder_->messages.size(), 2u);
+		EXPECT_EQ(ReadWholeFile(path), "mine!?!");
+	}
+}
+
+// Only the file the editor last read or wrote is watched: saving as
+// another file asks nothing, until that file is the one the editor wrote.
+TEST_F(DocumentTest, SaveAsOverAChangedFileAsksOnlyForTheFileTheEditorKnows)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "mine");
+	WriteWholeFile(PathIn("other.md"), "someone else's");
+	// A file the editor never read or wrote: saving as it asks nothing.
+	recorder_->AnswerNextFileRequest(PathIn("other.md").string());
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_EQ(ReadWholeFile(PathIn("other.md")), "mine");
+	EXPECT_EQ(ActiveFilename(), PathIn("other.md").string());
+
+	// Now it is the file the editor wrote; Save As to it after a change asks.
+	WriteWholeFile(PathIn("other.md"), "changed again");
+	recorder_->AnswerNextFileRequest(PathIn("other.md").string());
+	recorder_->AnswerNextMessage(0);
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectFileChangedQuestion(recorder_->messages[0], PathIn("other.md").string());
+	EXPECT_EQ(ReadWholeFile(PathIn("other.md")), "changed again");
+	EXPECT_EQ(ReadWholeFile(path), "mine");
 }
 
 // ---- The active name ---------------------------------------------------------
