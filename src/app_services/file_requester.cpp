@@ -13,8 +13,8 @@
 
 namespace {
 
-// The longest path built here, terminator included.
-constexpr uint32 S_PATH_BUFFER_SIZE = 2048;
+// The longest path built here, terminator included: the system's own limit.
+constexpr uint32 S_PATH_BUFFER_SIZE = MAX_PATH_SIZE;
 
 // What a Markdown file name typed without an extension is saved as.
 const char S_MARKDOWN_SUFFIX_S[] = ".md";
@@ -39,6 +39,13 @@ char *s_window_title_s = nullptr;
 } // namespace
 
 extern "C" {
+
+void ShowPathTooLong(const char *title_s, const char *file_s)
+{
+	char *text_s = ConcatenateStrings("The path of this file is longer than the system allows:\n", file_s);
+	ShowError(title_s, text_s ? text_s : "The path of the file is longer than the system allows", "_Ok");
+	FreeCopiedString(text_s);
+}
 
 char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s)
 {
@@ -74,13 +81,12 @@ char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_patt
 		const char *drawer_s = requester_p->fr_Drawer ? requester_p->fr_Drawer : "";
 		const char *file_s = requester_p->fr_File ? requester_p->fr_File : "";
 
-		if (Strlcpy(buffer, drawer_s, S_PATH_BUFFER_SIZE) >= S_PATH_BUFFER_SIZE)
+		if (Strlcpy(buffer, drawer_s, S_PATH_BUFFER_SIZE) >= S_PATH_BUFFER_SIZE || !AddPart(buffer, file_s, S_PATH_BUFFER_SIZE))
 		{
-			DB_LOG("The chosen drawer is too long\n");
-		}
-		else if (!AddPart(buffer, file_s, S_PATH_BUFFER_SIZE))
-		{
-			DB_LOG("Failed to add \"%s\" to the drawer \"%s\"\n", file_s, buffer);
+			/* No file can be opened under such a path; the user must
+			 * know why the choice did nothing. */
+			DB_LOG("The path of \"%s\" in the chosen drawer is too long\n", file_s);
+			ShowPathTooLong("Application Error", file_s);
 		}
 		else if (save_flag && file_pattern_s && *file_s && !HasExtension(file_s) &&
 			std::strlen(buffer) + sizeof S_MARKDOWN_SUFFIX_S > S_PATH_BUFFER_SIZE)

@@ -69,6 +69,22 @@ void ShowSaveError(const char *filename_s)
 	FreeCopiedString(text_s);
 }
 
+/* Asks whether a file that another program changed since the editor read
+ * or wrote it may be written over. Only the Overwrite button says yes; a
+ * requester that could not be shown writes nothing. */
+BOOL ConfirmOverwriteChangedFile(const char *filename_s)
+{
+	char *text_s = ConcatenateVarargsStrings("The file \"", filename_s, "\" was changed on disk since it was loaded or saved.\nOverwrite it?", static_cast<const char *>(nullptr));
+	if (!text_s)
+	{
+		DB_LOG("Failed to make the question about \"%s\"\n", filename_s);
+		return FALSE;
+	}
+	const int32 answer = ShowWarning("File Changed", text_s, "_Overwrite|_Cancel");
+	FreeCopiedString(text_s);
+	return answer == 1 ? TRUE : FALSE;
+}
+
 /* TRUE when the system can hand a file to the web browser. System
  * requesters are switched off around the check so that a missing handler
  * gives a plain no instead of a question to the user. */
@@ -154,9 +170,18 @@ BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *m
 	}
 	BOOL saved_flag = FALSE;
 	char *text_s = ExportWholeText(object_p);
+	if (text_s && HasDocumentFileChanged(filename_s) && !ConfirmOverwriteChangedFile(filename_s))
+	{
+		/* The user chose to keep the other program's version: nothing
+		 * was written, and that is no error. */
+		DB_LOG("Not saving over the changed \"%s\"\n", filename_s);
+		FreeVec(text_s);
+		FreeCopiedString(requested_s);
+		return FALSE;
+	}
 	if (text_s)
 	{
-		saved_flag = SaveFile(filename_s, text_s);
+		saved_flag = SaveDocumentFile(filename_s, text_s);
 	}
 	if (!saved_flag)
 	{

@@ -76,7 +76,7 @@ IPTR DroppedFile(struct Hook *hook_p, APTR object_p, APTR message_p)
 	for (int32 i = 0; i < app_message_p->am_NumArgs; ++i)
 	{
 		struct WBArg *arg_p = &app_message_p->am_ArgList[i];
-		char path[2048];
+		char path[MAX_PATH_SIZE];
 		if (NameFromLock(arg_p->wa_Lock, path, sizeof path) && AddPart(path, arg_p->wa_Name, sizeof path))
 		{
 			if (!LoadFile(path))
@@ -87,6 +87,13 @@ IPTR DroppedFile(struct Hook *hook_p, APTR object_p, APTR message_p)
 			{
 				loaded_flag = TRUE;
 			}
+		}
+		else if (IoErr() == ERROR_LINE_TOO_LONG)
+		{
+			// A file that cannot be named cannot be loaded; unlike a
+			// file that fails to load, the user could not tell why.
+			DB_LOG("The path of the dropped \"%s\" is too long\n", arg_p->wa_Name ? arg_p->wa_Name : "");
+			ShowPathTooLong("Load Error", arg_p->wa_Name ? arg_p->wa_Name : "");
 		}
 	}
 	// A loaded text is unchanged; the information strip must not go on

@@ -275,10 +275,14 @@ int ScrivMain(int argc, char **argv)
 		if (startup_p->sm_NumArgs > 1)
 		{
 			struct WBArg *arg_p = &startup_p->sm_ArgList[1];
-			char path[2048];
+			char path[MAX_PATH_SIZE];
 			if (NameFromLock(arg_p->wa_Lock, path, sizeof path) && AddPart(path, arg_p->wa_Name, sizeof path))
 			{
 				md_filename_s = EasyCopyToNewString(path);
+			}
+			else if (IoErr() == ERROR_LINE_TOO_LONG)
+			{
+				ShowPathTooLong("Load Error", arg_p->wa_Name ? arg_p->wa_Name : "");
 			}
 		}
 		FreeDesktopStartup(startup_p);

@@ -141,96 +141,20 @@ void ReportError(const char *title_s, const char *text_s)
 	}
 }
 
-// Reads a whole file into a new NUL-terminated block; null on failure.
-// A file holding a NUL byte is refused: the conversion reads a C string
-// and would silently drop everything after it.
-char *ReadWholeFile(const char *filename_s, BOOL *has_nul_p)
+// Reads a whole input into a new NUL-terminated block; null on failure,
+// with the reason logged. The names are the user's and always paths:
+// "URL:file=x.md" is a file, not the browser. A text holding a NUL byte is
+// refused (the conversion reads a C string and would silently drop
+// everything after it), and so is one of 4 GiB or more; both are found
+// while reading, so that endless input (/dev/zero) ends at once with
+// bounded memory. With `standard_input_flag` the input is standard input,
+// named `filename_s` in messages.
+char *ReadInput(const char *filename_s, bool standard_input_flag)
 {
-	*has_nul_p = FALSE;
-	BPTR handle_p = FOpen(filename_s, MODE_OLDFILE, 0);
-	if (!handle_p)
-	{
-		return nullptr;
-	}
-	char *text_s = nullptr;
-	int64 size = GetFileSize(handle_p);
-	if (size >= 0 && static_cast<uint64>(size) < SIZE_MAX)
-	{
-		text_s = static_cast<char *>(AllocVecTagList64(static_cast<size_t>(size) + 1, nullptr));
-		if (text_s)
-		{
-			if (size > 0 && FRead(handle_p, text_s, static_cast<size_t>(size), 1) != 1)
-			{
-				FreeVec(text_s);
-				text_s = nullptr;
-			}
-			else
-			{
-				text_s[size] = '\0';
-				if (std::memchr(text_s, '\0', static_cast<size_t>(size)))
-				{
-					*has_nul_p = TRUE;
-					FreeVec(text_s);
-					text_s = nullptr;
-				}
-			}
-		}
-	}
-	FClose(handle_p);
-	return text_s;
-}
-
-// Reads standard input to its end into a new NUL-terminated block.
-char *ReadStandardInput(BOOL *has_nul_p)
-{
-	*has_nul_p = FALSE;
-	size_t capacity = 1 << 16;
-	size_t length = 0;
-	// Input redirected from a file tells its size: one block of that size
-	// (and a byte to spare, so that the end is seen without growing) is read
-	// into directly instead of being gathered by doubling and copying.
-	struct stat input_stat;
-	if (fstat(STDIN_FILENO, &input_stat) == 0 && S_ISREG(input_stat.st_mode) && input_stat.st_size > 0
-		&& static_cast<uint64>(input_stat.st_size) < SIZE_MAX / 2 - capacity)
-	{
-		capacity += static_cast<size_t>(input_stat.st_size);
-	}
-	char *text_s = static_cast<char *>(AllocVecTagList64(capacity, nullptr));
-	while (text_s)
-	{
-		ssize_t got = read(STDIN_FILENO, text_s + length, capacity - length - 1);
-		if (got < 0)
-		{
-			FreeVec(text_s);
-			return nullptr;
-		}
-		if (got == 0)
-		{
-			break;
-		}
-		length += static_cast<size_t>(got);
-		if (capacity - length - 1 == 0)
-		{
-			char *bigger_s = static_cast<char *>(AllocVecTagList64(capacity * 2, nullptr));
-			if (bigger_s)
-			{
-				std::memcpy(bigger_s, text_s, length);
-			}
-			FreeVec(text_s);
-			text_s = bigger_s;
-			capacity *= 2;
-		}
-	}
+	char *text_s = standard_input_flag ? ReadWholeText(Input(), nullptr) : ReadTextFile(filename_s, nullptr, nullptr);
 	if (!text_s)
 	{
-		return nullptr;
-	}
-	text_s[length] = '\0';
-	if (std::memchr(text_s, '\0', length))
-	{
-		*has_nul_p = TRUE;
-		FreeVec(text_s);
-		return nullptr;
+		DB_LOG("Failed to read \"%s\", error %ld\n", filename_s, (long) IoErr());
 	}
 	return text_s;
 }
@@ -244,11 +168,10 @@ void ShowErrorWithName(const char *title_s, const char *text_s, const char *name
 
 BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 {
-	BOOL has_nul = FALSE;
-	char *markdown_s = ReadWholeFile(filename_s, &has_nul);
+	char *markdown_s = ReadInput(filename_s, false);
 	if (!markdown_s)
 	{
-		ShowErrorWithName("Load Error", has_nul ? "The file contains NUL bytes and was not converted: " : "Failed to load input file: ", filename_s);
+		ShowErrorWithName("Load Error", "Failed to load input file: ", filename_s);
 		return FALSE;
 	}
 	char *target_s = nullptr;
@@ -268,11 +191,10 @@ BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 
 BOOL ConvertStandardInput(const MDPrefs *prefs_p)
 {
-	BOOL has_nul = FALSE;
-	char *markdown_s = ReadStandardInput(&has_nul);
+	char *markdown_s = ReadInput("-", true);
 	if (!markdown_s)
 	{
-		ShowError("Load Error", has_nul ? "The input contains NUL bytes and was not converted" : "Failed to read standard input", "_Ok");
+		ShowErrorWithName("Load Error", "Failed to load input file: ", "-");
 		return FALSE;
 	}
 	char *html_s = nullptr;

@@ -84,50 +84,37 @@ constexpr int64 S_MAX_SETTINGS_SIZE = 64 * 1024 * 1024;
 // bytes. Null on any failure.
 json_t *LoadSettingsJSON(const char *path_s)
 {
-	BPTR file = path_s ? FOpen(path_s, MODE_OLDFILE, 0) : ZERO;
+	/* Read as any file the user names: a path and nothing else (no device
+	 * names), a regular file only (a pipe or device could block or never
+	 * end), within the bounds of every text the program reads. */
+	size_t length = 0;
+	char *text_s = path_s ? ReadTextFile(path_s, &length, nullptr) : nullptr;
 
-	if (!file)
+	if (!text_s)
 	{
-		DB_LOG("Failed to open settings file \"%s\", error %ld\n", path_s ? path_s : "", (long) IoErr());
+		DB_LOG("Failed to read settings file \"%s\", error %ld\n", path_s ? path_s : "", (long) IoErr());
 		return nullptr;
 	}
 
 	json_t *json_p = nullptr;
-	const int64 size = GetFileSize(file);
 
-	if (size < 0 || size > S_MAX_SETTINGS_SIZE)
+	if (length > S_MAX_SETTINGS_SIZE)
 	{
-		DB_LOG("\"%s\" is not a settings file (size %lld)\n", path_s, (long long) size);
+		DB_LOG("\"%s\" is not a settings file (size %lu)\n", path_s, (unsigned long) length);
 	}
 	else
 	{
-		const size_t length = static_cast<size_t>(size);
-		char *buffer_p = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));
+		json_error_t error;
 
-		if (!buffer_p)
+		json_p = json_loadb(text_s, length, 0, &error);
+
+		if (!json_p)
 		{
-			DB_LOG("Failed to allocate %lu bytes for \"%s\"\n", (unsigned long) (length + 1), path_s);
+			DB_LOG("\"%s\" line %d: %s\n", path_s, error.line, error.text);
 		}
-		else if (FRead(file, buffer_p, length, 1) != 1)
-		{
-			DB_LOG("Failed to read settings file \"%s\"\n", path_s);
-		}
-		else
-		{
-			json_error_t error;
-
-			json_p = json_loadb(buffer_p, length, 0, &error);
-
-			if (!json_p)
-			{
-				DB_LOG("\"%s\" line %d: %s\n", path_s, error.line, error.text);
-			}
-		}
-
-		FreeVec(buffer_p);
 	}
 
-	FClose(file);
+	FreeVec(text_s);
 	return json_p;
 }
 

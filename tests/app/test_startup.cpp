@@ -11,6 +11,7 @@
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
+#include "url_recorder.h"
 
 #include <QSettings>
 #include <QTest>
@@ -156,6 +157,29 @@ TEST_F(StartupTest, FileGivenByPositionOrByKeywordIsLoaded)
 		EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
 	}
 	EXPECT_TRUE(recorder->messages.empty());
+}
+
+// Names on the command line are paths, whatever they look like: names that
+// the file layer's own devices use are files in folders of those names, and
+// nothing reaches the web browser.
+TEST_F(StartupTest, NamesLikeDevicesOnTheCommandLineAreFiles)
+{
+	std::filesystem::create_directories(scratch / "URL:file=sub");
+	WriteWholeFile(scratch / "URL:file=sub/evil.md", "# Evil\n");
+	WriteWholeFile(scratch / "URL:NIL:", "{\"prefs\": {\"dialect\": \"github\"}}");
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(scratch.Path());
+	URLRecorder browser;
+
+	EXPECT_EQ(Run({"URL:file=sub/evil.md", "SETTINGS", "URL:NIL:"}), 0);
+
+	std::filesystem::current_path(previous);
+	EXPECT_TRUE(view.rv_loop_ran);
+	EXPECT_EQ(view.rv_text, "# Evil\n");
+	EXPECT_EQ(view.rv_filename, "URL:file=sub/evil.md");
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_GITHUB));
+	EXPECT_TRUE(recorder->messages.empty());
+	EXPECT_TRUE(browser.ur_calls.empty());
 }
 
 TEST_F(StartupTest, SettingsFileIsAdoptedBySettingsPanel)
