@@ -98,7 +98,7 @@ json_t *LoadSettingsJSON(const char *path_s)
 
 	json_t *json_p = nullptr;
 
-	if (length > S_MAX_SETTINGS_SIZE)
+	if (length > static_cast<size_t>(S_MAX_SETTINGS_SIZE))
 	{
 		DB_LOG("\"%s\" is not a settings file (size %lu)\n", path_s, (unsigned long) length);
 	}
