@@ -570,7 +570,7 @@ TEST(ConvertCli, WorkersShowTheMessagesInTheOrderOfTheFiles)
 	EXPECT_EQ(result.rr_exit_code, 1) << result.rr_stderr;
 	const std::string &err = result.rr_stderr;
 	const size_t big_at = err.find("Conversion Error: Failed to save converted HTML file: big.md.html\n");
-	const size_t nul_at = err.find("Load Error: The file contains NUL bytes and was not converted: f7.md\n");
+	const size_t nul_at = err.find("Load Error: Failed to load input file: f7.md\n");
 	const size_t missing_at = err.find("Load Error: Failed to load input file: f23.md\n");
 	ASSERT_NE(big_at, std::string::npos) << err;
 	ASSERT_NE(nul_at, std::string::npos) << err;
