@@ -18,6 +18,7 @@
 #include "platform/exec.h"
 #include "platform/intuition.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -42,6 +43,9 @@ struct MarkdownPreviewShared
 	bool mps_export_pushed_flag = false;
 	PreviewClock::time_point mps_changed_at;
 	std::chrono::milliseconds mps_delay{40};
+	// The gap between the last two keystrokes: a writer typing steadily
+	// pauses that long between keys, which is no pause to update in.
+	std::chrono::milliseconds mps_rhythm{0};
 	// What the last conversion took: larger documents wait that much longer,
 	// so that the worker never runs behind the typing.
 	std::chrono::milliseconds mps_last_cost{0};
@@ -99,6 +103,17 @@ std::string FolderOf(const char *filename_s)
 	return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// How long the text must stay unchanged before an update: the set delay, or
+// a little more than the typing rhythm, so that an update does not land
+// between two keystrokes of steady typing; never more than the most the
+// pane may lag behind a pause.
+std::chrono::milliseconds QuietBeforeUpdate(const MarkdownPreviewShared *shared_p)
+{
+	const std::chrono::milliseconds S_MOST_QUIET{90};
+	std::chrono::milliseconds rhythm = shared_p->mps_rhythm * 3 / 2;
+	return std::max(shared_p->mps_delay, std::min(rhythm, S_MOST_QUIET));
+}
+
 void RunWorker(MarkdownPreviewShared *shared_p)
 {
 	std::unique_lock<std::mutex> lock(shared_p->mps_lock);
@@ -146,7 +161,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 		}
 		if (shared_p->mps_dirty_flag && !shared_p->mps_export_pushed_flag)
 		{
-			PreviewClock::time_point due = shared_p->mps_changed_at + shared_p->mps_delay + shared_p->mps_last_cost;
+			PreviewClock::time_point due = shared_p->mps_changed_at + QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
 			if (PreviewClock::now() >= due)
 			{
 				shared_p->mps_export_pushed_flag = true;
@@ -208,11 +223,16 @@ void NoteChange(Object *object_p, MarkdownPreviewData *mpd_p, bool now_flag)
 	MarkdownPreviewShared *shared_p = mpd_p->mpd_shared_p;
 	{
 		std::lock_guard<std::mutex> guard(shared_p->mps_lock);
+		PreviewClock::time_point now = PreviewClock::now();
+		std::chrono::milliseconds gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - shared_p->mps_changed_at);
+		// Only keystrokes close together make a rhythm; after a real pause
+		// the pane follows at the set delay again.
+		shared_p->mps_rhythm = !now_flag && gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(0);
 		shared_p->mps_dirty_flag = true;
-		shared_p->mps_changed_at = PreviewClock::now();
+		shared_p->mps_changed_at = now;
 		if (now_flag)
 		{
-			shared_p->mps_changed_at -= shared_p->mps_delay + shared_p->mps_last_cost;
+			shared_p->mps_changed_at -= QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
 		}
 	}
 	shared_p->mps_wake.notify_all();
