@@ -58,6 +58,7 @@ struct MarkdownPreviewShared
 	// The result, until the GUI thread takes it.
 	bool mps_result_flag = false;
 	APTR mps_document_p = nullptr; // null: the conversion failed
+	uint32 mps_lines = 0;          // lines of the text the result shows
 	bool mps_deliver_pushed_flag = false;
 };
 
@@ -142,6 +143,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 				DB_LOG("The preview could not convert %lu bytes\n", static_cast<unsigned long>(text.size()));
 			}
 			std::chrono::milliseconds cost = std::chrono::duration_cast<std::chrono::milliseconds>(PreviewClock::now() - start);
+			uint32 lines = static_cast<uint32>(std::count(text.begin(), text.end(), '\n') + 1);
 
 			lock.lock();
 			shared_p->mps_last_cost = cost;
@@ -152,6 +154,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 			}
 			shared_p->mps_result_flag = true;
 			shared_p->mps_document_p = document_p;
+			shared_p->mps_lines = lines;
 			if (!shared_p->mps_deliver_pushed_flag)
 			{
 				shared_p->mps_deliver_pushed_flag = true;
@@ -289,6 +292,7 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 		shared_p->mps_deliver_pushed_flag = false;
 		result_flag = shared_p->mps_result_flag;
 		document_p = shared_p->mps_document_p;
+		mpd_p->mpd_lines = shared_p->mps_lines;
 		shared_p->mps_result_flag = false;
 		shared_p->mps_document_p = nullptr;
 	}
@@ -304,6 +308,22 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 	{
 		SetAttrs(object_p, MUIA_HTMLView_Contents, S_NOTICE_HTML_S, TAG_DONE);
 	}
+	return 0;
+}
+
+// The pane follows the writing: the cursor's line, as a share of the text's
+// lines, is the same share of the rendered document.
+IPTR MarkdownPreview_FollowCursor(Object *object_p, MarkdownPreviewData *mpd_p)
+{
+	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || mpd_p->mpd_lines < 2)
+	{
+		return 0;
+	}
+	IPTR line = 0;
+	GetAttr(MUIA_TextEditor_CursorY, mpd_p->mpd_text_editor_p, &line);
+	IPTR last = mpd_p->mpd_lines - 1;
+	IPTR fraction = std::min<IPTR>(line, last) * 10000 / last;
+	SetAttrs(object_p, MUIA_HTMLView_ScrollFraction, fraction, TAG_DONE);
 	return 0;
 }
 
@@ -417,6 +437,7 @@ IPTR MarkdownPreview_New(Class *class_p, Object *object_p, Msg msg_p)
 	mpd_p->mpd_shared_p = shared_p;
 	mpd_p->mpd_text_editor_p = nullptr;
 	mpd_p->mpd_prefs_p = nullptr;
+	mpd_p->mpd_lines = 0;
 	IPTR shown = FALSE;
 	GetAttr(MUIA_ShowMe, new_p, &shown);
 	mpd_p->mpd_active_flag = shown ? TRUE : FALSE;
@@ -451,6 +472,7 @@ IPTR MarkdownPreview_Set(Class *class_p, Object *object_p, Msg msg_p)
 			{
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_HasChanged, MUIV_EveryTime, object_p, 1, MPM_TextChanged);
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MEA_Filename, MUIV_EveryTime, object_p, 1, MPM_Refresh);
+				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_CursorY, MUIV_EveryTime, object_p, 1, MPM_FollowCursor);
 			}
 			NoteChange(object_p, mpd_p, true);
 			break;
@@ -562,6 +584,8 @@ IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	case MPM_Export:
 		return MarkdownPreview_Export(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
+	case MPM_FollowCursor:
+		return MarkdownPreview_FollowCursor(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
 	case MPM_Deliver:
 		return MarkdownPreview_Deliver(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
 	default:
