@@ -187,6 +187,29 @@ if bare_empty and bare_crowded:
     row('bare write+rename 10 KB: folder of 100,000 files / empty folder', '%s vs %s' % (ms(bare_crowded), ms(bare_empty)),
         'ratio', bare_crowded / bare_empty, '', None)
 
+# The live preview: update delay after typing pauses, the GUI thread's longest
+# pause with the pane open (and closed, for comparison), typing cost and memory.
+pv = load('bench_preview.json')
+for d in (pv or {}).get('sizes', []):
+    label = '%g KB' % (d['bytes'] / 1e3) if d['bytes'] < 1e6 else '%g MB' % (d['bytes'] / 1e6)
+    small = d['bytes'] <= 1000000
+    if not d['ok']:
+        row('preview %s' % label, 'no update within the limit', '', None, '', False if small else None)
+        continue
+    row('preview %s: update delay after typing pauses' % label, 'median %.1f ms, worst %.1f ms' % (
+        d['delay_ms'], d['delay_max_ms']), 'ms', d['delay_ms'], '<= 100' if small else '',
+        d['delay_ms'] <= 100 if small else None)
+    row('preview %s: longest GUI-thread pause, pane open' % label,
+        'export %.1f ms, swap %.1f ms; pane closed %.1f ms' % (d['export_ms'], d['deliver_ms'], d['pause_closed_ms']),
+        'ms', d['pause_open_ms'], '<= 16' if small else '', d['pause_open_ms'] <= 16 if small else None)
+    r = d['typing_open_ms'] / d['typing_closed_ms'] if d['typing_closed_ms'] > 0 else 0
+    row('preview %s: typing, pane open / closed' % label, '%.1f ms vs %.1f ms busy for 30 keys' % (
+        d['typing_open_ms'], d['typing_closed_ms']), 'ratio', r, '<= 1.25', r <= 1.25)
+    if d['bytes'] == 1000000:
+        row('preview 1 MB: memory of the pane', 'RSS %.0f MB open, %.0f MB closed' % (
+            d['rss_open_kb'] / 1024, d['rss_closed_kb'] / 1024), 'MB', (d['rss_open_kb'] - d['rss_closed_kb']) / 1024,
+            '', None)
+
 print('| measurement | medians | ratio of | value | goal | met |')
 print('|---|---|---|---|---|---|')
 for r in rows:

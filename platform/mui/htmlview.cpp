@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QThread>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <algorithm>
@@ -162,6 +163,20 @@ HTMLViewDocument *BuildDocument(const char *html_s, const QString &base_folder)
 	return document_p;
 }
 
+// Freeing a large laid-out document (every block's layout) takes longer
+// than a frame: the old document leaves the GUI thread first. Without a
+// thread it takes no events or timers any more; a pool thread pulls it over
+// and deletes it there.
+void FreeOffThread(QTextDocument *document_p)
+{
+	document_p->setParent(nullptr);
+	document_p->moveToThread(nullptr);
+	QThreadPool::globalInstance()->start([document_p]() {
+		document_p->moveToThread(QThread::currentThread());
+		delete document_p;
+	});
+}
+
 // ---- The widget --------------------------------------------------------------
 
 class HTMLViewBrowser : public QTextBrowser
@@ -209,7 +224,7 @@ public:
 		setDocument(document_p);
 		if (ours_flag && old_p)
 		{
-			delete old_p.data();
+			FreeOffThread(old_p.data());
 		}
 		hvb_pending_top = top;
 		verticalScrollBar()->setValue(std::min(top, verticalScrollBar()->maximum()));

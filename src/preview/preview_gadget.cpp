@@ -18,6 +18,7 @@
 #include "platform/exec.h"
 #include "platform/intuition.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -42,6 +43,9 @@ struct MarkdownPreviewShared
 	bool mps_export_pushed_flag = false;
 	PreviewClock::time_point mps_changed_at;
 	std::chrono::milliseconds mps_delay{40};
+	// The gap between the last two keystrokes: a writer typing steadily
+	// pauses that long between keys, which is no pause to update in.
+	std::chrono::milliseconds mps_rhythm{0};
 	// What the last conversion took: larger documents wait that much longer,
 	// so that the worker never runs behind the typing.
 	std::chrono::milliseconds mps_last_cost{0};
@@ -54,6 +58,7 @@ struct MarkdownPreviewShared
 	// The result, until the GUI thread takes it.
 	bool mps_result_flag = false;
 	APTR mps_document_p = nullptr; // null: the conversion failed
+	uint32 mps_lines = 0;          // lines of the text the result shows
 	bool mps_deliver_pushed_flag = false;
 };
 
@@ -99,6 +104,17 @@ std::string FolderOf(const char *filename_s)
 	return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// How long the text must stay unchanged before an update: the set delay, or
+// a little more than the typing rhythm, so that an update does not land
+// between two keystrokes of steady typing; never more than the most the
+// pane may lag behind a pause.
+std::chrono::milliseconds QuietBeforeUpdate(const MarkdownPreviewShared *shared_p)
+{
+	const std::chrono::milliseconds S_MOST_QUIET{90};
+	std::chrono::milliseconds rhythm = shared_p->mps_rhythm * 3 / 2;
+	return std::max(shared_p->mps_delay, std::min(rhythm, S_MOST_QUIET));
+}
+
 void RunWorker(MarkdownPreviewShared *shared_p)
 {
 	std::unique_lock<std::mutex> lock(shared_p->mps_lock);
@@ -127,6 +143,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 				DB_LOG("The preview could not convert %lu bytes\n", static_cast<unsigned long>(text.size()));
 			}
 			std::chrono::milliseconds cost = std::chrono::duration_cast<std::chrono::milliseconds>(PreviewClock::now() - start);
+			uint32 lines = static_cast<uint32>(std::count(text.begin(), text.end(), '\n') + 1);
 
 			lock.lock();
 			shared_p->mps_last_cost = cost;
@@ -137,6 +154,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 			}
 			shared_p->mps_result_flag = true;
 			shared_p->mps_document_p = document_p;
+			shared_p->mps_lines = lines;
 			if (!shared_p->mps_deliver_pushed_flag)
 			{
 				shared_p->mps_deliver_pushed_flag = true;
@@ -146,7 +164,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 		}
 		if (shared_p->mps_dirty_flag && !shared_p->mps_export_pushed_flag)
 		{
-			PreviewClock::time_point due = shared_p->mps_changed_at + shared_p->mps_delay + shared_p->mps_last_cost;
+			PreviewClock::time_point due = shared_p->mps_changed_at + QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
 			if (PreviewClock::now() >= due)
 			{
 				shared_p->mps_export_pushed_flag = true;
@@ -208,11 +226,16 @@ void NoteChange(Object *object_p, MarkdownPreviewData *mpd_p, bool now_flag)
 	MarkdownPreviewShared *shared_p = mpd_p->mpd_shared_p;
 	{
 		std::lock_guard<std::mutex> guard(shared_p->mps_lock);
+		PreviewClock::time_point now = PreviewClock::now();
+		std::chrono::milliseconds gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - shared_p->mps_changed_at);
+		// Only keystrokes close together make a rhythm; after a real pause
+		// the pane follows at the set delay again.
+		shared_p->mps_rhythm = !now_flag && gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(0);
 		shared_p->mps_dirty_flag = true;
-		shared_p->mps_changed_at = PreviewClock::now();
+		shared_p->mps_changed_at = now;
 		if (now_flag)
 		{
-			shared_p->mps_changed_at -= shared_p->mps_delay + shared_p->mps_last_cost;
+			shared_p->mps_changed_at -= QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
 		}
 	}
 	shared_p->mps_wake.notify_all();
@@ -269,6 +292,7 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 		shared_p->mps_deliver_pushed_flag = false;
 		result_flag = shared_p->mps_result_flag;
 		document_p = shared_p->mps_document_p;
+		mpd_p->mpd_lines = shared_p->mps_lines;
 		shared_p->mps_result_flag = false;
 		shared_p->mps_document_p = nullptr;
 	}
@@ -284,6 +308,22 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 	{
 		SetAttrs(object_p, MUIA_HTMLView_Contents, S_NOTICE_HTML_S, TAG_DONE);
 	}
+	return 0;
+}
+
+// The pane follows the writing: the cursor's line, as a share of the text's
+// lines, is the same share of the rendered document.
+IPTR MarkdownPreview_FollowCursor(Object *object_p, MarkdownPreviewData *mpd_p)
+{
+	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || mpd_p->mpd_lines < 2)
+	{
+		return 0;
+	}
+	IPTR line = 0;
+	GetAttr(MUIA_TextEditor_CursorY, mpd_p->mpd_text_editor_p, &line);
+	IPTR last = mpd_p->mpd_lines - 1;
+	IPTR fraction = std::min<IPTR>(line, last) * 10000 / last;
+	SetAttrs(object_p, MUIA_HTMLView_ScrollFraction, fraction, TAG_DONE);
 	return 0;
 }
 
@@ -397,6 +437,7 @@ IPTR MarkdownPreview_New(Class *class_p, Object *object_p, Msg msg_p)
 	mpd_p->mpd_shared_p = shared_p;
 	mpd_p->mpd_text_editor_p = nullptr;
 	mpd_p->mpd_prefs_p = nullptr;
+	mpd_p->mpd_lines = 0;
 	IPTR shown = FALSE;
 	GetAttr(MUIA_ShowMe, new_p, &shown);
 	mpd_p->mpd_active_flag = shown ? TRUE : FALSE;
@@ -431,6 +472,7 @@ IPTR MarkdownPreview_Set(Class *class_p, Object *object_p, Msg msg_p)
 			{
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_HasChanged, MUIV_EveryTime, object_p, 1, MPM_TextChanged);
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MEA_Filename, MUIV_EveryTime, object_p, 1, MPM_Refresh);
+				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_CursorY, MUIV_EveryTime, object_p, 1, MPM_FollowCursor);
 			}
 			NoteChange(object_p, mpd_p, true);
 			break;
@@ -542,6 +584,8 @@ IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	case MPM_Export:
 		return MarkdownPreview_Export(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
+	case MPM_FollowCursor:
+		return MarkdownPreview_FollowCursor(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
 	case MPM_Deliver:
 		return MarkdownPreview_Deliver(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
 	default:

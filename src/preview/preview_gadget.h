@@ -24,6 +24,7 @@ extern "C" {
 #define MPM_TextChanged 0xF9440802u /* the text was edited: update after the pause */
 #define MPM_Export      0xF9440803u /* (pushed by the worker) hand it the current text */
 #define MPM_Deliver     0xF9440804u /* (pushed by the worker) show what it made */
+#define MPM_FollowCursor 0xF9440805u /* the editor's cursor moved to another line: scroll to its place */
 
 /* The text shown instead of a document that could not be converted. */
 #define S_PREVIEW_NOTICE_S "Failed to convert Markdown to HTML"
@@ -38,6 +39,7 @@ typedef struct MarkdownPreviewData
 	Object *mpd_text_editor_p;                  /* not owned */
 	const struct MDPrefs *mpd_prefs_p;          /* not owned */
 	BOOL mpd_active_flag;                       /* shown: updates run */
+	uint32 mpd_lines;                           /* lines of the text shown, for following the cursor */
 } MarkdownPreviewData;
 
 /* Creates the class (a subclass of "HTMLView.mcc"); null on failure. */

@@ -6,6 +6,7 @@
 #include "preview_gadget.h"
 #include "string_utils.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -308,6 +309,47 @@ TEST_F(PreviewTest, ThePaneKeepsItsPlaceAcrossUpdates)
 	ShowText(text + "More\n");
 	QTest::qWait(50);
 	EXPECT_EQ(bar_p->value(), 400);
+}
+
+// Moving the cursor to another line scrolls the pane to the same share of the
+// rendered document; a move within a line leaves a place the user scrolled to.
+TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
+{
+	ShowPreview();
+	std::string text;
+	for (int i = 0; i < 300; ++i)
+	{
+		text += "Paragraph " + std::to_string(i) + "\n\n";
+	}
+	ShowText(text);
+	QScrollBar *bar_p = Browser()->verticalScrollBar();
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 400; }, 5000));
+	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
+	if (!edit_p)
+	{
+		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
+	}
+	ASSERT_NE(edit_p, nullptr);
+	struct Case
+	{
+		int c_line;
+		int c_lowest;  // share of the scroll range, per 10000
+		int c_highest;
+	} cases[] = {{600, 9500, 10000}, {300, 4000, 6000}, {0, 0, 0}};
+	for (const Case &c : cases)
+	{
+		QTextCursor cursor(edit_p->document()->findBlockByNumber(c.c_line));
+		edit_p->setTextCursor(cursor);
+		QApplication::processEvents();
+		ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
+		const long long share = static_cast<long long>(bar_p->value()) * 10000 / bar_p->maximum();
+		EXPECT_GE(share, c.c_lowest) << "line " << c.c_line;
+		EXPECT_LE(share, c.c_highest) << "line " << c.c_line;
+	}
+	bar_p->setValue(bar_p->maximum() / 3);
+	edit_p->moveCursor(QTextCursor::EndOfBlock);
+	QApplication::processEvents();
+	EXPECT_EQ(bar_p->value(), bar_p->maximum() / 3) << "the same line: the pane stays";
 }
 
 TEST_F(PreviewTest, ShownStateAndDivisionAreKeptWithTheWindowPlace)
