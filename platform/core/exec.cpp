@@ -216,11 +216,16 @@ bool DebugOutputWanted()
 	{
 		return true;
 	}
-	const char *value_s = std::getenv("SCRIVLET_DEBUG");
-	return value_s && std::strcmp(value_s, "1") == 0;
+	return DebugOutputRequested();
 }
 
 } // namespace
+
+BOOL DebugOutputRequested(void)
+{
+	const char *value_s = std::getenv("SCRIVLET_DEBUG");
+	return value_s && std::strcmp(value_s, "1") == 0;
+}
 
 void DebugPrintF(CONST_STRPTR format, ...)
 {

@@ -107,9 +107,13 @@ void CollectMessage(BOOL requester_flag, const char *title_s, const char *text_s
 }
 
 // The debug output as the platform writes it without a sink: each message
-// on a line of its own.
+// on a line of its own, and only when diagnostics were asked for.
 void WriteDebugText(const char *text_s, size_t length)
 {
+	if (!DebugOutputRequested())
+	{
+		return;
+	}
 	std::fwrite(text_s, 1, length, stderr);
 	if (length == 0 || text_s[length - 1] != '\n')
 	{

@@ -565,7 +565,10 @@ TEST(ConvertCli, WorkersShowTheMessagesInTheOrderOfTheFiles)
 		arguments.push_back(file);
 	}
 
+	// Diagnostic lines asked for: they too must come with their own file.
+	setenv("SCRIVLET_DEBUG", "1", 1);
 	RunResult result = RunConverter(scratch, arguments);
+	unsetenv("SCRIVLET_DEBUG");
 
 	EXPECT_EQ(result.rr_exit_code, 1) << result.rr_stderr;
 	const std::string &err = result.rr_stderr;

@@ -46,6 +46,9 @@ void DebugPrintF(CONST_STRPTR format, ...) __attribute__((format(printf, 1, 2)))
  * While a sink is set, nothing is written to stderr. Null restores stderr. */
 typedef void (*DebugSink)(const char *text, size_t length, void *user_data);
 void SetDebugSink(DebugSink sink, void *user_data);
+/* Whether diagnostic lines are asked for on standard error (SCRIVLET_DEBUG=1);
+ * for a sink that collects lines and writes them out later. */
+BOOL DebugOutputRequested(void);
 
 /* ---- Signals ----------------------------------------------------------- */
 
