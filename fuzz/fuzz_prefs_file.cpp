@@ -1,6 +1,7 @@
 // LoadMDPrefs on a settings file holding the fuzz bytes. A failed load must
 // leave the record as it was; a successful one must leave usable values.
 #include "prefs.h"
+#include "settings_file.h"
 
 #include "platform/requester.h"
 

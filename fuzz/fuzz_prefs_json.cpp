@@ -2,6 +2,7 @@
 // and whatever parses is applied to a record, whole and as its "prefs"
 // member. The record must keep values the rest of the program can use.
 #include "prefs.h"
+#include "settings_file.h"
 
 #include <jansson.h>
 

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/exec.h"
-#include "string_utils.h"
 
 namespace {
 
@@ -200,7 +199,22 @@ char *DetachByteBufferData(ByteBuffer *buffer_p)
 
 void ReplaceCharsInByteBuffer(ByteBuffer *buffer_p, char old_data, char new_data)
 {
-	ReplaceChars(buffer_p->bb_data_p, old_data, new_data);
+	/* The buffer as a string: up to its first zero byte, like ReplaceChars
+	 * of the string utilities, which build on this module and so cannot be
+	 * called from here. */
+	char *data_p = buffer_p->bb_data_p;
+	if (!data_p || old_data == '\0')
+	{
+		return;
+	}
+	const size_t length = std::strlen(data_p);
+	for (size_t i = 0; i < length; ++i)
+	{
+		if (data_p[i] == old_data)
+		{
+			data_p[i] = new_data;
+		}
+	}
 }
 
 } // extern "C"

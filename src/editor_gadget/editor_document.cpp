@@ -6,7 +6,7 @@
 
 #include "debugging_utils.h"
 #include "gui.h"
-#include "md_to_html.h"
+#include "convert_file.h"
 #include "string_utils.h"
 
 #include "info_gadget.h"
@@ -21,7 +21,6 @@ namespace
 
 const char S_URL_FILE_PREFIX_S[] = "URL:file=";
 const char S_URL_CHECK_S[] = "URL:NIL:";
-const char S_HTML_SUFFIX_S[] = ".html";
 
 void ClearChangedMark(MarkdownEditorData *med_p)
 {
@@ -37,6 +36,25 @@ char *ExportWholeText(Object *object_p)
 	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportText));
 }
 
+/* The conversion failure message for the reason the widget gives for its
+ * last failed export. */
+const char *GetExportFailureText(Object *object_p)
+{
+	IPTR error = MUIV_TextEditor_ExportError_None;
+	GetAttr(MUIA_TextEditor_ExportError, object_p, &error);
+	switch (error)
+	{
+	case MUIV_TextEditor_ExportError_Unencodable:
+		return "Failed to convert Markdown to HTML: the text holds characters that ISO-8859-1 cannot hold";
+	case MUIV_TextEditor_ExportError_Nul:
+		return "Failed to convert Markdown to HTML: the text holds a NUL character";
+	case MUIV_TextEditor_ExportError_NoMemory:
+		return "Failed to convert Markdown to HTML: not enough memory";
+	default:
+		return "Failed to convert Markdown to HTML";
+	}
+}
+
 void ShowLoadError(const char *filename_s)
 {
 	char *text_s = ConcatenateStrings("Failed to load input file: ", filename_s);
@@ -49,6 +67,22 @@ void ShowSaveError(const char *filename_s)
 	char *text_s = ConcatenateStrings("Failed to save file: ", filename_s);
 	ShowError("Save Error", text_s ? text_s : filename_s, "_Ok");
 	FreeCopiedString(text_s);
+}
+
+/* Asks whether a file that another program changed since the editor read
+ * or wrote it may be written over. Only the Overwrite button says yes; a
+ * requester that could not be shown writes nothing. */
+BOOL ConfirmOverwriteChangedFile(const char *filename_s)
+{
+	char *text_s = ConcatenateVarargsStrings("The file \"", filename_s, "\" was changed on disk since it was loaded or saved.\nOverwrite it?", static_cast<const char *>(nullptr));
+	if (!text_s)
+	{
+		DB_LOG("Failed to make the question about \"%s\"\n", filename_s);
+		return FALSE;
+	}
+	const int32 answer = ShowWarning("File Changed", text_s, "_Overwrite|_Cancel");
+	FreeCopiedString(text_s);
+	return answer == 1 ? TRUE : FALSE;
 }
 
 /* TRUE when the system can hand a file to the web browser. System
@@ -89,10 +123,10 @@ BOOL ShowInBrowser(const char *target_s)
 
 extern "C" char *MakeHTMLTarget(const char *markdown_filename_s)
 {
-	/* The HTML file is always the Markdown file's full name followed by
-	 * ".html", also when that name already ends in ".html": the HTML must
-	 * never be written over the Markdown file it was made from. */
-	return ConcatenateVarargsStrings(S_URL_FILE_PREFIX_S, markdown_filename_s, S_HTML_SUFFIX_S, static_cast<const char *>(nullptr));
+	char *html_filename_s = MakeHTMLFilename(markdown_filename_s);
+	char *target_s = html_filename_s ? ConcatenateStrings(S_URL_FILE_PREFIX_S, html_filename_s) : nullptr;
+	FreeCopiedString(html_filename_s);
+	return target_s;
 }
 
 IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
@@ -136,9 +170,18 @@ BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *m
 	}
 	BOOL saved_flag = FALSE;
 	char *text_s = ExportWholeText(object_p);
+	if (text_s && HasDocumentFileChanged(filename_s) && !ConfirmOverwriteChangedFile(filename_s))
+	{
+		/* The user chose to keep the other program's version: nothing
+		 * was written, and that is no error. */
+		DB_LOG("Not saving over the changed \"%s\"\n", filename_s);
+		FreeVec(text_s);
+		FreeCopiedString(requested_s);
+		return FALSE;
+	}
 	if (text_s)
 	{
-		saved_flag = SaveFile(filename_s, text_s);
+		saved_flag = SaveDocumentFile(filename_s, text_s);
 	}
 	if (!saved_flag)
 	{
@@ -185,41 +228,37 @@ IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData
 	char *text_s = ExportWholeText(object_p);
 	if (!text_s)
 	{
+		/* The text as it stands cannot be given out (in a Latin-1
+		 * document, a character Latin-1 cannot hold): the user must know
+		 * why no HTML appeared. */
 		DB_LOG("Failed to export the text for conversion\n");
+		ShowError("Conversion Error", GetExportFailureText(object_p), "_Ok");
 		return 0;
 	}
-	uint16 parser_flags = 0;
-	uint16 renderer_flags = 0;
-	/* The preferences are read now, so the latest settings always apply. */
-	GetMD4CFlagsFromPrefs(med_p->med_prefs_p, &parser_flags, &renderer_flags);
-	char *html_s = nullptr;
-	BOOL converted_flag = ConvertText(text_s, &html_s, parser_flags, renderer_flags, TRUE);
-	if (!converted_flag)
-	{
-		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
-	}
-	else
-	{
-		char *target_s = MakeHTMLTarget(med_p->med_filename_s);
-		if (!target_s)
-		{
-			DB_LOG("Failed to make the HTML file name for \"%s\"\n", med_p->med_filename_s);
-		}
-		else
-		{
-			const char *html_filename_s = target_s + (sizeof S_URL_FILE_PREFIX_S - 1);
-			if (!SaveFile(html_filename_s, html_s))
-			{
-				ShowError("Conversion Error", "Failed to save converted HTML file", "_Ok");
-			}
-			else if (!ShowInBrowser(target_s))
-			{
-				ShowWarning("View Error", "Failed to open browser to view converted file", "_Ok");
-			}
-			FreeCopiedString(target_s);
-		}
-	}
-	FreeCopiedString(html_s);
+	const ConvertFileResult result = ConvertMarkdownToFile(text_s, med_p->med_prefs_p, med_p->med_filename_s, nullptr);
 	FreeVec(text_s);
-	return converted_flag;
+	switch (result)
+	{
+	case CFR_CONVERSION_FAILED:
+		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
+		return FALSE;
+	case CFR_SAVE_FAILED:
+		ShowError("Conversion Error", "Failed to save converted HTML file", "_Ok");
+		return TRUE;
+	case CFR_NO_NAME:
+		return TRUE;
+	case CFR_OK:
+		break;
+	}
+	char *target_s = MakeHTMLTarget(med_p->med_filename_s);
+	if (!target_s)
+	{
+		DB_LOG("Failed to make the HTML file name for \"%s\"\n", med_p->med_filename_s);
+	}
+	else if (!ShowInBrowser(target_s))
+	{
+		ShowWarning("View Error", "Failed to open browser to view converted file", "_Ok");
+	}
+	FreeCopiedString(target_s);
+	return TRUE;
 }

@@ -1,6 +1,6 @@
-// Interface set-up, the event loop and tear-down.
-#ifndef GUI_INTERFACE_H
-#define GUI_INTERFACE_H
+// The event loop, the drop handler and tear-down of the object tree.
+#ifndef GUI_EVENT_LOOP_H
+#define GUI_EVENT_LOOP_H
 
 #include "platform/mui.h"
 
