@@ -50,6 +50,10 @@ BOOL SaveDocumentFile(const char *filename_s, const char *text_s);
  * modification time or identity differ). A file that is gone has nothing
  * to lose and gives FALSE. */
 BOOL HasDocumentFileChanged(const char *filename_s);
+/* Tells the user that SaveFile or SaveDocumentFile failed for `filename_s`,
+ * and, when the save failed while writing over the file in place and kept a
+ * copy of the old contents beside it, where that copy is. */
+void ShowSaveError(const char *filename_s);
 
 #ifdef __cplusplus
 }

@@ -910,6 +910,10 @@ extern "C" {
 
 struct FileReplacement *OpenFileReplacement(CONST_STRPTR name)
 {
+	// A copy kept by an earlier save must not be named in the message of
+	// a save that fails before it commits.
+	s_kept_copy_flag = false;
+	s_kept_copy_name.clear();
 	if (!name || !*name)
 	{
 		SetIoErr(ERROR_OBJECT_NOT_FOUND);

@@ -156,6 +156,20 @@ BOOL SaveDocumentFile(const char *filename_s, const char *text_s)
 	return TRUE;
 }
 
+void ShowSaveError(const char *filename_s)
+{
+	/* The copy is the only place the old contents are whole when writing
+	 * them back failed too: a message that did not name it would leave the
+	 * user to find it, or to remove it as clutter. */
+	const char *copy_s = GetFileReplacementCopyName();
+	char *text_s = copy_s
+		? ConcatenateVarargsStrings("Failed to save file: ", filename_s, "\nIts old contents are kept in: ", copy_s,
+			  static_cast<const char *>(nullptr))
+		: ConcatenateStrings("Failed to save file: ", filename_s);
+	ShowError("Save Error", text_s ? text_s : filename_s, "_Ok");
+	FreeCopiedString(text_s);
+}
+
 BOOL HasDocumentFileChanged(const char *filename_s)
 {
 	if (!filename_s || !s_document_file_s || std::strcmp(filename_s, s_document_file_s) != 0)

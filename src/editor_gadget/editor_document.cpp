@@ -62,13 +62,6 @@ void ShowLoadError(const char *filename_s)
 	FreeCopiedString(text_s);
 }
 
-void ShowSaveError(const char *filename_s)
-{
-	char *text_s = ConcatenateStrings("Failed to save file: ", filename_s);
-	ShowError("Save Error", text_s ? text_s : filename_s, "_Ok");
-	FreeCopiedString(text_s);
-}
-
 /* Asks whether a file that another program changed since the editor read
  * or wrote it may be written over. Only the Overwrite button says yes; a
  * requester that could not be shown writes nothing. */

@@ -376,9 +376,7 @@ IPTR MarkdownSettings_Save(Class *class_p, Object *object_p)
 		{
 			/* The old file is kept whole; the user must know the new
 			 * settings are not in it, as with a Markdown save. */
-			char *text_s = ConcatenateStrings("Failed to save file: ", path_s);
-			ShowError("Save Error", text_s ? text_s : path_s, "_Ok");
-			FreeCopiedString(text_s);
+			ShowSaveError(path_s);
 		}
 
 		FreeCopiedString(path_s);

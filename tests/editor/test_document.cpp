@@ -4,6 +4,7 @@
 #include "editor_fixture.h"
 
 #include "platform/dos.h"
+#include "platform/dos_replace.h"
 #include "platform/requester.h"
 #include "url_recorder.h"
 
@@ -206,6 +207,37 @@ TEST_F(DocumentTest, FailedSaveToTheActiveFileShowsSaveError)
 	ExpectMessage(recorder_->messages[0], "Save Error", "Failed to save file: " + path.string(), REQIMAGE_ERROR);
 	EXPECT_EQ(ActiveFilename(), path.string());
 	EXPECT_TRUE(ChangedMark());
+}
+
+// A file with a second hard link is written over in place. When that fails
+// part-way and the old text cannot be written back either, the old text is
+// whole only in the copy kept beside the file: the message names it, and a
+// later save that fails for another reason does not name it again.
+int FailWritingNewAndRestoring(uint32 step, uint64)
+{
+	return step == FRS_WRITE_NEW || step == FRS_RESTORE_OLD ? EIO : 0;
+}
+
+TEST_F(DocumentTest, FailedInPlaceSaveNamesTheKeptCopy)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "old text\n");
+	std::filesystem::create_hard_link(path, PathIn("link.md"));
+	TypeAtEnd("new ");
+	SetFileReplacementFaultHook(FailWritingNewAndRestoring);
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	SetFileReplacementFaultHook(nullptr);
+	const std::string copy = path.string() + "~";
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Save Error",
+		"Failed to save file: " + path.string() + "\nIts old contents are kept in: " + copy, REQIMAGE_ERROR);
+	EXPECT_EQ(ReadWholeFile(copy), "old text\n");
+	EXPECT_TRUE(ChangedMark());
+
+	std::filesystem::path unwritable = PathIn("no-such-dir/copy.md");
+	recorder_->AnswerNextFileRequest(unwritable.string());
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	ASSERT_EQ(recorder_->messages.size(), 2u);
+	ExpectMessage(recorder_->messages[1], "Save Error", "Failed to save file: " + unwritable.string(), REQIMAGE_ERROR);
 }
 
 // ---- Documents as bytes ----------------------------------------------------------

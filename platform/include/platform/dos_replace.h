@@ -71,8 +71,8 @@ BOOL CommitFileReplacement(struct FileReplacement *replacement_p);
 /* After a CommitFileReplacement that failed while writing over the file in
  * place: the name of the copy of the old contents it kept beside the file
  * (the directory as the file was reached, then the copy's name), for the
- * message that reports the failure. Null after any other commit. Valid
- * until the next commit. */
+ * message that reports the failure. Null after any other commit and once
+ * the next replacement is opened; valid until then. */
 CONST_STRPTR GetFileReplacementCopyName(void);
 
 /* Whether CommitFileReplacement waits until the new contents are on the
