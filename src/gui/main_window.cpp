@@ -1,5 +1,7 @@
 // The object tree: application, About box, tool windows, menus, toolbar,
 // editor and settings pages, and the notifications that connect them.
+// CreateGUIObjects runs its steps in a fixed order (objects first, then the
+// notifications); what each menu item and button does is held in tables.
 #include "main_window.h"
 
 #include "gui.h"
@@ -169,14 +171,6 @@ void AddMenuItemImageByIndex(Object *item_p, int index, struct Screen *screen_p,
 	}
 }
 
-void NotifyMenuMethod(Object *item_p, Object *target_p, uint32 method)
-{
-	if (item_p && target_p)
-	{
-		IDoMethod(item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target_p, 1, method);
-	}
-}
-
 void NotifyMenuSet(Object *item_p, Object *target_p, Tag attribute, IPTR value)
 {
 	if (item_p && target_p)
@@ -185,14 +179,595 @@ void NotifyMenuSet(Object *item_p, Object *target_p, Tag attribute, IPTR value)
 	}
 }
 
-void NotifyButtonMethod(uint32 button_id, Object *target_p, uint32 method)
-{
-	IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, button_id, MUIA_Pressed, FALSE, target_p, 1, method);
-}
-
 void NotifyButtonSet(uint32 button_id, Object *target_p, Tag attribute, IPTR value)
 {
 	IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, button_id, MUIA_Pressed, FALSE, target_p, 3, MUIM_Set, attribute, value);
+}
+
+// ---- The steps of building the tree ------------------------------------------
+
+// The menu items with a title of their own, in the order they are made; the
+// heading and toolbar-rows sub-menus and the Preview check item are made
+// where their menus are.
+enum MenuItemIndex
+{
+	MII_OPEN = 0,
+	MII_SAVE,
+	MII_SAVE_AS,
+	MII_CONVERT,
+	MII_ABOUT,
+	MII_QUIT,
+	MII_BOLD,
+	MII_ITALIC,
+	MII_CODE,
+	MII_STRIKETHROUGH,
+	MII_HORIZONTAL_RULE,
+	MII_FENCED_CODE,
+	MII_BLOCKQUOTE,
+	MII_LINK,
+	MII_IMAGE,
+	MII_TABLE,
+	MII_COUNT,
+	MII_PROJECT_COUNT = MII_BOLD // the Project menu's items come first
+};
+
+struct MenuItemEntry
+{
+	const char *mie_title_s;
+	const char *mie_shortcut_s;
+};
+
+const MenuItemEntry S_MENU_ITEMS[MII_COUNT] = {
+	{"Open", "O"},
+	{"Save", "S"},
+	{"Save As", "W"},
+	{"Convert", "R"},
+	{"About", "?"},
+	{"Quit", "Q"},
+	{"Bold", "B"},
+	{"Italic", "I"},
+	{"Code", "D"},
+	{"Strikethrough", "K"},
+	{"Horizontal Rule", nullptr},
+	{"Fenced Code", nullptr},
+	{"Blockquote", nullptr},
+	{"Insert Link...", "H"},
+	{"Insert Image...", nullptr},
+	{"Insert Table...", "T"},
+};
+
+// What a menu item or toolbar button does when chosen.
+enum WiringTarget
+{
+	WT_EDITOR = 0,
+	WT_ABOUT,
+	WT_APPLICATION
+};
+
+enum WiringKind
+{
+	WK_NONE = 0,   // no notification (a tool window's item, wired with its window)
+	WK_METHOD,     // the target's method, without argument
+	WK_METHOD_ARG, // the target's method with one argument
+	WK_SET         // an attribute of the target set to a value
+};
+
+struct MenuWiringEntry
+{
+	MenuItemIndex mwe_item;
+	WiringTarget mwe_target;
+	WiringKind mwe_kind;
+	uint32 mwe_id;          // the method or attribute
+	IPTR mwe_value;         // its argument or value
+	int32 mwe_picture;      // the toolbar button whose picture the item shows, or -1
+	const char *mwe_image_s; // otherwise the item's own picture
+	const char *mwe_what_s;  // for the message when the picture is missing
+};
+
+// In the order the notifications are made.
+const MenuWiringEntry S_PROJECT_MENU_WIRING[] = {
+	{MII_OPEN, WT_EDITOR, WK_METHOD, MEM_Load, 0, BID_OPEN, nullptr, "open"},
+	{MII_SAVE, WT_EDITOR, WK_METHOD_ARG, MEM_Save, MEV_MDEditor_Save, BID_SAVE, nullptr, "save"},
+	{MII_SAVE_AS, WT_EDITOR, WK_METHOD_ARG, MEM_Save, MEV_MDEditor_SaveAs, -1, "tbimages:saveas", "save as"},
+	{MII_ABOUT, WT_ABOUT, WK_SET, MUIA_Window_Open, TRUE, -1, "tbimages:info", "about"},
+	{MII_QUIT, WT_APPLICATION, WK_METHOD_ARG, MUIM_Application_ReturnID, static_cast<IPTR>(MUIV_Application_ReturnID_Quit), -1,
+		"tbimages:quit", "quit"},
+	{MII_CONVERT, WT_EDITOR, WK_METHOD, MEM_Convert, 0, BID_CONVERT, nullptr, "convert"},
+};
+
+const MenuWiringEntry S_EDIT_MENU_WIRING[] = {
+	{MII_BOLD, WT_EDITOR, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Bold, BID_FONT_BOLD, nullptr, "bold"},
+	{MII_ITALIC, WT_EDITOR, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Italic, BID_FONT_ITALIC, nullptr, "italic"},
+	{MII_CODE, WT_EDITOR, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Code, BID_FONT_CODE, nullptr, "code"},
+	{MII_STRIKETHROUGH, WT_EDITOR, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, BID_FONT_STRIKETHROUGH, nullptr,
+		"strikethrough"},
+	{MII_FENCED_CODE, WT_EDITOR, WK_SET, MEA_SurroundSelection, MEV_MDEditor_FencedCode, BID_INDENTED_CODE, nullptr, "fenced code"},
+	{MII_BLOCKQUOTE, WT_EDITOR, WK_SET, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, BID_BLOCKQUOTE, nullptr, "blockquote"},
+	{MII_HORIZONTAL_RULE, WT_EDITOR, WK_SET, MEA_InsertItem, MEV_MDEditor_HorizontalRule, BID_HORIZONTAL_RULE, nullptr,
+		"horizontal rule"},
+	{MII_LINK, WT_EDITOR, WK_NONE, 0, 0, BID_HYPERLINK, nullptr, "link"},
+	{MII_IMAGE, WT_EDITOR, WK_NONE, 0, 0, BID_IMAGE, nullptr, "image"},
+	{MII_TABLE, WT_EDITOR, WK_NONE, 0, 0, BID_TABLE, nullptr, "table"},
+};
+
+struct ButtonWiringEntry
+{
+	uint32 bwe_button;
+	WiringKind bwe_kind;
+	uint32 bwe_id;
+	IPTR bwe_value;
+};
+
+// Every button works on the editor; in the order the notifications are made.
+const ButtonWiringEntry S_BUTTON_WIRING[] = {
+	{BID_OPEN, WK_METHOD, MEM_Load, 0},
+	{BID_SAVE, WK_METHOD_ARG, MEM_Save, MEV_MDEditor_Save},
+	{BID_CONVERT, WK_METHOD, MEM_Convert, 0},
+	{BID_UNDO, WK_METHOD_ARG, MUIM_TextEditor_ARexxCmd, reinterpret_cast<IPTR>("Undo")},
+	{BID_REDO, WK_METHOD_ARG, MUIM_TextEditor_ARexxCmd, reinterpret_cast<IPTR>("Redo")},
+	{BID_CUT, WK_METHOD_ARG, MUIM_TextEditor_ARexxCmd, reinterpret_cast<IPTR>("Cut")},
+	{BID_COPY, WK_METHOD_ARG, MUIM_TextEditor_ARexxCmd, reinterpret_cast<IPTR>("Copy")},
+	{BID_PASTE, WK_METHOD_ARG, MUIM_TextEditor_ARexxCmd, reinterpret_cast<IPTR>("Paste")},
+	{BID_FONT_BOLD, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Bold},
+	{BID_FONT_ITALIC, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Italic},
+	{BID_FONT_CODE, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Code},
+	{BID_FONT_STRIKETHROUGH, WK_SET, MEA_SurroundSelection, MEV_MDEditor_Strikethrough},
+	{BID_INDENTED_CODE, WK_SET, MEA_SurroundSelection, MEV_MDEditor_FencedCode},
+	{BID_HORIZONTAL_RULE, WK_SET, MEA_InsertItem, MEV_MDEditor_HorizontalRule},
+	{BID_BLOCKQUOTE, WK_SET, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote},
+};
+
+// The classes the tree is made of, as CreateGUIObjects is given them.
+struct GUIClasses
+{
+	struct MUI_CustomClass *gc_editor_p;
+	struct MUI_CustomClass *gc_settings_p;
+	struct MUI_CustomClass *gc_tools[NUM_TOOL_WINDOWS]; // in the order of S_TOOL_WINDOWS
+	struct MUI_CustomClass *gc_info_p;
+	struct MUI_CustomClass *gc_preview_p;
+};
+
+// The objects the steps make and the later steps wire together.
+struct GUIParts
+{
+	Object *gp_about_p = nullptr;
+	Object *gp_tool_objects[NUM_TOOL_WINDOWS] = {};
+	Object *gp_tool_windows[NUM_TOOL_WINDOWS] = {};
+	Object *gp_menu_items[MII_COUNT] = {};
+	Object *gp_heading_items[6] = {};
+	Object *gp_heading_item_p = nullptr;
+	Object *gp_row_items[3] = {};
+	Object *gp_rows_item_p = nullptr;
+	Object *gp_preview_item_p = nullptr;
+	Object *gp_strip_p = nullptr;
+	Object *gp_slider_p = nullptr;
+	Object *gp_preview_p = nullptr;
+	Object *gp_info_p = nullptr;
+	Object *gp_register_p = nullptr;
+	Object *gp_app_p = nullptr;
+};
+
+// Each tool window holds its class's object in a group. A window that
+// cannot be made takes its object with it, and the program runs without it.
+void CreateToolWindows(const GUIClasses &classes, GUIParts *parts_p)
+{
+	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
+	{
+		const ToolWindowEntry *entry_p = &S_TOOL_WINDOWS[i];
+		struct MUI_CustomClass *class_p = classes.gc_tools[i];
+		Object *object_p = class_p ? NewObject(class_p->mcc_Class, nullptr, MUIA_ShortHelp, entry_p->twe_object_help_s, TAG_DONE) : nullptr;
+		if (!object_p)
+		{
+			continue;
+		}
+		Object *group_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, object_p, TAG_DONE);
+		if (!group_p)
+		{
+			MUI_DisposeObject(object_p);
+			continue;
+		}
+		Object *window_p = MUI_NewObject("Window.mui",
+			MUIA_Window_Title, entry_p->twe_title_s,
+			MUIA_ShortHelp, entry_p->twe_window_help_s,
+			MUIA_Window_RootObject, group_p,
+			TAG_DONE);
+		if (!window_p)
+		{
+			MUI_DisposeObject(group_p);
+			continue;
+		}
+		parts_p->gp_tool_objects[i] = object_p;
+		parts_p->gp_tool_windows[i] = window_p;
+	}
+}
+
+void CreateMenuItems(int first, int end, GUIParts *parts_p)
+{
+	for (int i = first; i < end; ++i)
+	{
+		parts_p->gp_menu_items[i] = MakeMenuItem(S_MENU_ITEMS[i].mie_title_s, S_MENU_ITEMS[i].mie_shortcut_s);
+	}
+}
+
+// The menu strip: Project, Edit and View.
+void CreateMenus(GUIParts *parts_p)
+{
+	Object **items = parts_p->gp_menu_items;
+
+	CreateMenuItems(0, MII_PROJECT_COUNT, parts_p);
+	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Project", MUIA_Menu_Enabled, TRUE,
+		MUIA_Family_Child, items[MII_OPEN],
+		MUIA_Family_Child, items[MII_SAVE],
+		MUIA_Family_Child, items[MII_SAVE_AS],
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, items[MII_CONVERT],
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, items[MII_ABOUT],
+		MUIA_Family_Child, items[MII_QUIT],
+		TAG_DONE);
+
+	Object **headings = parts_p->gp_heading_items;
+	const char *const heading_titles[6] = {"H1", "H2", "H3", "H4", "H5", "H6"};
+	const char *const heading_keys[6] = {"1", "2", "3", "4", "5", "6"};
+	for (int i = 0; i < 6; ++i)
+	{
+		headings[i] = MakeSubMenuItem(heading_titles[i], heading_keys[i]);
+	}
+	parts_p->gp_heading_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Heading",
+		MUIA_Family_Child, headings[0], MUIA_Family_Child, headings[1],
+		MUIA_Family_Child, headings[2], MUIA_Family_Child, headings[3],
+		MUIA_Family_Child, headings[4], MUIA_Family_Child, headings[5],
+		TAG_DONE);
+	CreateMenuItems(MII_PROJECT_COUNT, MII_COUNT, parts_p);
+	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Edit", MUIA_Menu_Enabled, TRUE,
+		MUIA_Family_Child, parts_p->gp_heading_item_p,
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, items[MII_BOLD],
+		MUIA_Family_Child, items[MII_ITALIC],
+		MUIA_Family_Child, items[MII_CODE],
+		MUIA_Family_Child, items[MII_STRIKETHROUGH],
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, items[MII_HORIZONTAL_RULE],
+		MUIA_Family_Child, items[MII_FENCED_CODE],
+		MUIA_Family_Child, items[MII_BLOCKQUOTE],
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, items[MII_LINK],
+		MUIA_Family_Child, items[MII_IMAGE],
+		MUIA_Family_Child, items[MII_TABLE],
+		TAG_DONE);
+
+	Object **rows = parts_p->gp_row_items;
+	rows[0] = MakeSubMenuItem("1 row", nullptr);
+	rows[1] = MakeSubMenuItem("2 rows", nullptr);
+	rows[2] = MakeSubMenuItem("3 rows", nullptr);
+	parts_p->gp_rows_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Toolbar rows",
+		MUIA_Family_Child, rows[0], MUIA_Family_Child, rows[1], MUIA_Family_Child, rows[2],
+		TAG_DONE);
+	// The preview beside the text: a check item, off until the user (or the
+	// stored window place) turns it on.
+	parts_p->gp_preview_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Preview", MUIA_Menuitem_Shortcut, "P",
+		MUIA_Menuitem_Checkit, TRUE, MUIA_Menuitem_Checked, FALSE, TAG_DONE);
+	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_View", MUIA_Menu_Enabled, TRUE,
+		MUIA_Family_Child, parts_p->gp_rows_item_p,
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, parts_p->gp_preview_item_p,
+		TAG_DONE);
+
+	parts_p->gp_strip_p = MUI_NewObject("Menustrip.mui",
+		MUIA_Family_Child, project_menu_p,
+		MUIA_Family_Child, edit_menu_p,
+		MUIA_Family_Child, view_menu_p,
+		TAG_DONE);
+}
+
+// Toolbar, editor, information strip, pages and the main window.
+void CreateMainWindow(const GUIClasses &classes, GUIParts *parts_p)
+{
+	// The toolbar changes the lists it is given: it gets copies.
+	const char *pics[BID_NUM_BUTTONS + 1];
+	const char *selected_pics[BID_NUM_BUTTONS + 1];
+	const char *disabled_pics[BID_NUM_BUTTONS + 1];
+	struct MUIS_TheBar_Button buttons[S_NUM_TOOLBAR_ENTRIES];
+	std::memcpy(pics, S_NORMAL_PICS, sizeof pics);
+	std::memcpy(selected_pics, S_SELECTED_PICS, sizeof selected_pics);
+	std::memcpy(disabled_pics, S_DISABLED_PICS, sizeof disabled_pics);
+	std::memcpy(buttons, S_BUTTONS, sizeof buttons);
+
+	s_toolbar_p = MUI_NewObject("TheBar.mcc",
+		MUIA_Group_Horiz, TRUE,
+		MUIA_TheBar_Buttons, buttons,
+		MUIA_TheBar_Pics, pics,
+		MUIA_TheBar_SelPics, selected_pics,
+		MUIA_TheBar_DisPics, disabled_pics,
+		MUIA_TheBar_DragBar, TRUE,
+		TAG_DONE);
+	s_editor_p = classes.gc_editor_p ? NewObject(classes.gc_editor_p->mcc_Class, nullptr,
+		MUIA_Frame, 2,
+		MUIA_FillArea, FALSE,
+		MUIA_ShortHelp, "The Markdown source code",
+		TAG_DONE) : nullptr;
+	parts_p->gp_slider_p = MUI_NewObject("Scrollbar.mui", TAG_DONE);
+	Object *text_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
+		MUIA_Group_Child, s_editor_p,
+		MUIA_Group_Child, parts_p->gp_slider_p,
+		TAG_DONE);
+	Object *preview_p = classes.gc_preview_p ? NewObject(classes.gc_preview_p->mcc_Class, nullptr,
+		MUIA_ShowMe, FALSE,
+		MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
+		MUIA_ShortHelp, "The document as it will look in HTML",
+		TAG_DONE) : nullptr;
+	parts_p->gp_preview_p = preview_p;
+	// Text and preview share the row through a divider the user can move;
+	// the division is kept with the window's place.
+	Object *editor_row_p = preview_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
+		MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
+		MUIA_Group_Child, text_row_p,
+		MUIA_Group_Child, preview_p,
+		TAG_DONE) : text_row_p;
+	Object *info_p = classes.gc_info_p ? NewObject(classes.gc_info_p->mcc_Class, nullptr,
+		MUIA_Frame, 2,
+		MUIA_FillArea, FALSE,
+		MUIA_ShortHelp, "Information about the editor state",
+		TAG_DONE) : nullptr;
+	Object *info_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Child, info_p, TAG_DONE);
+	parts_p->gp_info_p = info_p;
+	s_info_p = info_p;
+	Object *editor_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE,
+		MUIA_Group_Child, s_toolbar_p,
+		MUIA_Group_Child, editor_row_p,
+		MUIA_Group_Child, info_row_p,
+		TAG_DONE);
+	s_settings_p = classes.gc_settings_p ? NewObject(classes.gc_settings_p->mcc_Class, nullptr,
+		MUIA_FillArea, FALSE,
+		MUIA_ShortHelp, "Markdown conversion settings",
+		TAG_DONE) : nullptr;
+	Object *settings_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, s_settings_p, TAG_DONE);
+	parts_p->gp_register_p = MUI_NewObject("Register.mui",
+		MUIA_Register_Titles, S_PAGES,
+		MUIA_Register_Frame, TRUE,
+		MUIA_Group_Child, editor_page_p,
+		MUIA_Group_Child, settings_page_p,
+		TAG_DONE);
+	Object *root_p = MUI_NewObject("Group.mui", MUIA_Group_Child, parts_p->gp_register_p, TAG_DONE);
+	s_window_p = MUI_NewObject("Window.mui",
+		MUIA_Window_Title, "Scrivlet",
+		MUIA_Window_ID, MakeID('S', 'C', 'R', 'V'),
+		MUIA_Window_AppWindow, TRUE,
+		MUIA_Window_Menustrip, parts_p->gp_strip_p,
+		MUIA_ShortHelp, "A Markdown editor and viewer",
+		MUIA_Window_RootObject, root_p,
+		TAG_DONE);
+}
+
+// The application object with its windows: the About box, the tool windows
+// and the main window, in that order.
+void CreateApplication(GUIParts *parts_p)
+{
+	Object *const *tools = parts_p->gp_tool_windows;
+	parts_p->gp_app_p = MUI_NewObject("Application.mui",
+		MUIA_Application_Title, "Scrivlet",
+		MUIA_Application_Version, S_VERSION_S,
+		MUIA_Application_Copyright, "Copyright 2026 The Scrivlet Developers; md4c by Martin Mitáš",
+		MUIA_Application_Author, "The Scrivlet Developers",
+		MUIA_Application_Description, "Edit and view Markdown documents.",
+		MUIA_Application_Base, "SCRIV",
+		MUIA_Application_UsedClasses, S_USED_CLASSES,
+		MUIA_Application_Window, parts_p->gp_about_p,
+		MUIA_Application_Window, tools[0],
+		MUIA_Application_Window, tools[1],
+		MUIA_Application_Window, tools[2],
+		MUIA_Application_Window, tools[3],
+		MUIA_Application_Window, s_window_p,
+		TAG_DONE);
+}
+
+void ForgetTreeReferences()
+{
+	s_window_p = nullptr;
+	s_editor_p = nullptr;
+	s_settings_p = nullptr;
+	s_toolbar_p = nullptr;
+	s_info_p = nullptr;
+}
+
+Object *GetWiringTarget(const GUIParts &parts, WiringTarget target)
+{
+	switch (target)
+	{
+	case WT_ABOUT:
+		return parts.gp_about_p;
+	case WT_APPLICATION:
+		return parts.gp_app_p;
+	default:
+		return s_editor_p;
+	}
+}
+
+void WireMenuItems(const GUIParts &parts, const MenuWiringEntry *entries_p, size_t count, struct Screen *screen_p)
+{
+	for (size_t i = 0; i < count; ++i)
+	{
+		const MenuWiringEntry &entry = entries_p[i];
+		Object *item_p = parts.gp_menu_items[entry.mwe_item];
+		Object *target_p = GetWiringTarget(parts, entry.mwe_target);
+		if (item_p && target_p)
+		{
+			switch (entry.mwe_kind)
+			{
+			case WK_METHOD:
+				IDoMethod(item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target_p, 1, entry.mwe_id);
+				break;
+			case WK_METHOD_ARG:
+				IDoMethod(item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target_p, 2, entry.mwe_id, entry.mwe_value);
+				break;
+			case WK_SET:
+				IDoMethod(item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, target_p, 3, MUIM_Set, entry.mwe_id, entry.mwe_value);
+				break;
+			default:
+				break;
+			}
+		}
+		if (entry.mwe_picture >= 0)
+		{
+			AddMenuItemImageByIndex(item_p, entry.mwe_picture, screen_p, entry.mwe_what_s);
+		}
+		else
+		{
+			AddMenuItemImageByName(item_p, entry.mwe_image_s, screen_p, entry.mwe_what_s);
+		}
+	}
+}
+
+// The window's own notifications, then the menus' with their pictures.
+void WireMenus(const GUIParts &parts)
+{
+	struct Screen *screen_p = LockPubScreen(nullptr);
+
+	IDoMethod(s_window_p, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, s_window_p, 3, MUIM_CallHook, &DroppedFileHook, MUIV_TriggerValue);
+	IDoMethod(s_window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, parts.gp_app_p, 2, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
+
+	WireMenuItems(parts, S_PROJECT_MENU_WIRING, sizeof S_PROJECT_MENU_WIRING / sizeof S_PROJECT_MENU_WIRING[0], screen_p);
+
+	// Edit menu: the heading sub-menu shows its picture on the Heading item
+	// only.
+	AddMenuItemImageByName(parts.gp_heading_item_p, "tbimages:header", screen_p, "heading");
+	for (int i = 0; i < 6; ++i)
+	{
+		NotifyMenuSet(parts.gp_heading_items[i], s_editor_p, MEA_PrefixMarkedLines, MEV_MDEditor_H1 + static_cast<uint32>(i));
+		if (parts.gp_heading_items[i])
+		{
+			SetAttrs(parts.gp_heading_items[i], MUIA_Menuitem_Image, nullptr, TAG_DONE);
+		}
+	}
+	WireMenuItems(parts, S_EDIT_MENU_WIRING, sizeof S_EDIT_MENU_WIRING / sizeof S_EDIT_MENU_WIRING[0], screen_p);
+
+	// View menu.
+	AddMenuItemImageByName(parts.gp_rows_item_p, "tbimages:gadget_bar", screen_p, "toolbar rows");
+	for (int i = 0; i < 3; ++i)
+	{
+		if (s_toolbar_p)
+		{
+			NotifyMenuSet(parts.gp_row_items[i], s_toolbar_p, MUIA_TheBar_Rows, static_cast<IPTR>(i + 1));
+		}
+		if (parts.gp_row_items[i])
+		{
+			SetAttrs(parts.gp_row_items[i], MUIA_Menuitem_Image, nullptr, TAG_DONE);
+		}
+	}
+
+	Object *preview_item_p = parts.gp_preview_item_p;
+	Object *preview_p = parts.gp_preview_p;
+	if (preview_item_p && preview_p)
+	{
+		IDoMethod(preview_item_p, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, preview_p, 3, MUIM_Set, MUIA_ShowMe, MUIV_TriggerValue);
+		// A restored place can show the pane: the check mark follows.
+		IDoMethod(preview_p, MUIM_Notify, MUIA_ShowMe, MUIV_EveryTime, preview_item_p, 3, MUIM_NoNotifySet, MUIA_Menuitem_Checked, MUIV_TriggerValue);
+	}
+	else if (preview_item_p)
+	{
+		SetAttrs(preview_item_p, MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
+	}
+
+	UnlockPubScreen(nullptr, screen_p);
+}
+
+// Settings, editor, slider, information strip and preview learn of each
+// other; the settings page's own record serves when none is given.
+void LinkObjects(const GUIParts &parts, MDPrefs *prefs_p)
+{
+	if (prefs_p)
+	{
+		SetAttrs(s_settings_p, MSA_Prefs, prefs_p, TAG_DONE);
+	}
+	else
+	{
+		IPTR held = 0;
+		GetAttr(MSA_Prefs, s_settings_p, &held);
+		prefs_p = reinterpret_cast<MDPrefs *>(held);
+	}
+	SetAttrs(s_editor_p, MEA_Prefs, prefs_p, TAG_DONE);
+	if (parts.gp_slider_p)
+	{
+		SetAttrs(s_editor_p, MUIA_TextEditor_Slider, parts.gp_slider_p, TAG_DONE);
+	}
+	if (parts.gp_info_p)
+	{
+		SetAttrs(parts.gp_info_p, IGA_TextEditor, s_editor_p, TAG_DONE);
+		SetAttrs(s_editor_p, MEA_InfoGadget, parts.gp_info_p, TAG_DONE);
+	}
+
+	Object *preview_p = parts.gp_preview_p;
+	if (preview_p)
+	{
+		SetAttrs(preview_p, MPA_Prefs, prefs_p, MPA_TextEditor, s_editor_p, TAG_DONE);
+		// Every change of a setting shows at once; a settings file loaded
+		// on the Settings page shows when the Editor page comes back.
+		for (Tag attribute = MSA_Tables; attribute <= MSA_Prefs; ++attribute)
+		{
+			IDoMethod(s_settings_p, MUIM_Notify, attribute, MUIV_EveryTime, preview_p, 1, MPM_Refresh);
+		}
+		IDoMethod(parts.gp_register_p, MUIM_Notify, MUIA_Group_ActivePage, 0, preview_p, 1, MPM_Refresh);
+	}
+
+	if (parts.gp_about_p)
+	{
+		IDoMethod(parts.gp_about_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+	}
+}
+
+// The tool windows: opened by their button and menu item, hidden on their
+// close request, linked to the editor.
+void WireToolWindows(const GUIParts &parts)
+{
+	Object *const tool_menu_items[NUM_TOOL_WINDOWS] = {parts.gp_menu_items[MII_IMAGE], parts.gp_menu_items[MII_TABLE],
+		parts.gp_menu_items[MII_LINK], nullptr};
+	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
+	{
+		Object *window_p = parts.gp_tool_windows[i];
+		if (!window_p)
+		{
+			continue;
+		}
+		if (s_toolbar_p)
+		{
+			NotifyButtonSet(S_TOOL_WINDOWS[i].twe_button_id, window_p, MUIA_Window_Open, TRUE);
+		}
+		NotifyMenuSet(tool_menu_items[i], window_p, MUIA_Window_Open, TRUE);
+		IDoMethod(window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+		SetAttrs(parts.gp_tool_objects[i], S_TOOL_WINDOWS[i].twe_editor_link, s_editor_p, TAG_DONE);
+	}
+}
+
+void WireToolbar()
+{
+	if (!s_toolbar_p)
+	{
+		return;
+	}
+	// The search window has no menu item; Ctrl+F reaches it through its button.
+	Object *find_button_p = reinterpret_cast<Object *>(IDoMethod(s_toolbar_p, MUIM_TheBar_GetObject, BID_SEARCH));
+	if (find_button_p)
+	{
+		SetAttrs(find_button_p, MUIA_Button_Shortcut, "F", TAG_DONE);
+	}
+	for (const ButtonWiringEntry &entry : S_BUTTON_WIRING)
+	{
+		switch (entry.bwe_kind)
+		{
+		case WK_METHOD:
+			IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, entry.bwe_button, MUIA_Pressed, FALSE, s_editor_p, 1, entry.bwe_id);
+			break;
+		case WK_METHOD_ARG:
+			IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, entry.bwe_button, MUIA_Pressed, FALSE, s_editor_p, 2, entry.bwe_id, entry.bwe_value);
+			break;
+		case WK_SET:
+			IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, entry.bwe_button, MUIA_Pressed, FALSE, s_editor_p, 3, MUIM_Set, entry.bwe_id,
+				entry.bwe_value);
+			break;
+		default:
+			break;
+		}
+	}
 }
 
 } // namespace
@@ -234,229 +809,29 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	struct MUI_CustomClass *hyperlink_editor_class_p, struct MUI_CustomClass *search_gadget_class_p,
 	struct MUI_CustomClass *info_gadget_class_p, struct MUI_CustomClass *preview_class_p, MDPrefs *prefs_p)
 {
-	// 1. Local copies of the picture lists and the button table.
-	const char *pics[BID_NUM_BUTTONS + 1];
-	const char *selected_pics[BID_NUM_BUTTONS + 1];
-	const char *disabled_pics[BID_NUM_BUTTONS + 1];
-	struct MUIS_TheBar_Button buttons[S_NUM_TOOLBAR_ENTRIES];
-	std::memcpy(pics, S_NORMAL_PICS, sizeof pics);
-	std::memcpy(selected_pics, S_SELECTED_PICS, sizeof selected_pics);
-	std::memcpy(disabled_pics, S_DISABLED_PICS, sizeof disabled_pics);
-	std::memcpy(buttons, S_BUTTONS, sizeof buttons);
+	const GUIClasses classes = {editor_class_p, settings_class_p,
+		{image_editor_class_p, table_editor_class_p, hyperlink_editor_class_p, search_gadget_class_p}, info_gadget_class_p,
+		preview_class_p};
+	GUIParts parts;
 
-	// 2. The About box.
-	Object *about_p = MUI_NewObject("Aboutbox.mcc",
+	parts.gp_about_p = MUI_NewObject("Aboutbox.mcc",
 		MUIA_Aboutbox_Build, __DATE__,
 		MUIA_Aboutbox_Credits, S_CREDITS_S,
 		TAG_DONE);
-
-	// 3. The tool windows.
-	struct MUI_CustomClass *tool_classes[NUM_TOOL_WINDOWS] = {image_editor_class_p, table_editor_class_p,
-		hyperlink_editor_class_p, search_gadget_class_p};
-	Object *tool_objects[NUM_TOOL_WINDOWS] = {nullptr, nullptr, nullptr, nullptr};
-	Object *tool_windows[NUM_TOOL_WINDOWS] = {nullptr, nullptr, nullptr, nullptr};
-	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
+	CreateToolWindows(classes, &parts);
+	CreateMenus(&parts);
+	CreateMainWindow(classes, &parts);
+	CreateApplication(&parts);
+	if (!parts.gp_app_p)
 	{
-		const ToolWindowEntry *entry_p = &S_TOOL_WINDOWS[i];
-		tool_objects[i] = tool_classes[i] ? NewObject(tool_classes[i]->mcc_Class, nullptr, MUIA_ShortHelp, entry_p->twe_object_help_s, TAG_DONE) : nullptr;
-		if (tool_objects[i])
-		{
-			Object *group_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, tool_objects[i], TAG_DONE);
-			if (group_p)
-			{
-				tool_windows[i] = MUI_NewObject("Window.mui",
-					MUIA_Window_Title, entry_p->twe_title_s,
-					MUIA_ShortHelp, entry_p->twe_window_help_s,
-					MUIA_Window_RootObject, group_p,
-					TAG_DONE);
-				if (!tool_windows[i])
-				{
-					MUI_DisposeObject(group_p);
-					tool_objects[i] = nullptr;
-				}
-			}
-			else
-			{
-				MUI_DisposeObject(tool_objects[i]);
-				tool_objects[i] = nullptr;
-			}
-		}
-	}
-
-	// 4. The menus.
-	Object *open_item_p = MakeMenuItem("Open", "O");
-	Object *save_item_p = MakeMenuItem("Save", "S");
-	Object *save_as_item_p = MakeMenuItem("Save As", "W");
-	Object *convert_item_p = MakeMenuItem("Convert", "R");
-	Object *about_item_p = MakeMenuItem("About", "?");
-	Object *quit_item_p = MakeMenuItem("Quit", "Q");
-	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Project", MUIA_Menu_Enabled, TRUE,
-		MUIA_Family_Child, open_item_p,
-		MUIA_Family_Child, save_item_p,
-		MUIA_Family_Child, save_as_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, convert_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, about_item_p,
-		MUIA_Family_Child, quit_item_p,
-		TAG_DONE);
-
-	Object *heading_items[6];
-	const char *const heading_titles[6] = {"H1", "H2", "H3", "H4", "H5", "H6"};
-	const char *const heading_keys[6] = {"1", "2", "3", "4", "5", "6"};
-	for (int i = 0; i < 6; ++i)
-	{
-		heading_items[i] = MakeSubMenuItem(heading_titles[i], heading_keys[i]);
-	}
-	Object *heading_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Heading",
-		MUIA_Family_Child, heading_items[0], MUIA_Family_Child, heading_items[1],
-		MUIA_Family_Child, heading_items[2], MUIA_Family_Child, heading_items[3],
-		MUIA_Family_Child, heading_items[4], MUIA_Family_Child, heading_items[5],
-		TAG_DONE);
-	Object *bold_item_p = MakeMenuItem("Bold", "B");
-	Object *italic_item_p = MakeMenuItem("Italic", "I");
-	Object *code_item_p = MakeMenuItem("Code", "D");
-	Object *strike_item_p = MakeMenuItem("Strikethrough", "K");
-	Object *rule_item_p = MakeMenuItem("Horizontal Rule", nullptr);
-	Object *fenced_item_p = MakeMenuItem("Fenced Code", nullptr);
-	Object *quote_item_p = MakeMenuItem("Blockquote", nullptr);
-	Object *link_item_p = MakeMenuItem("Insert Link...", "H");
-	Object *image_item_p = MakeMenuItem("Insert Image...", nullptr);
-	Object *table_item_p = MakeMenuItem("Insert Table...", "T");
-	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Edit", MUIA_Menu_Enabled, TRUE,
-		MUIA_Family_Child, heading_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, bold_item_p,
-		MUIA_Family_Child, italic_item_p,
-		MUIA_Family_Child, code_item_p,
-		MUIA_Family_Child, strike_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, rule_item_p,
-		MUIA_Family_Child, fenced_item_p,
-		MUIA_Family_Child, quote_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, link_item_p,
-		MUIA_Family_Child, image_item_p,
-		MUIA_Family_Child, table_item_p,
-		TAG_DONE);
-
-	Object *row_items[3] = {MakeSubMenuItem("1 row", nullptr), MakeSubMenuItem("2 rows", nullptr), MakeSubMenuItem("3 rows", nullptr)};
-	Object *rows_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Toolbar rows",
-		MUIA_Family_Child, row_items[0], MUIA_Family_Child, row_items[1], MUIA_Family_Child, row_items[2],
-		TAG_DONE);
-	// The preview beside the text: a check item, off until the user (or the
-	// stored window place) turns it on.
-	Object *preview_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Preview", MUIA_Menuitem_Shortcut, "P",
-		MUIA_Menuitem_Checkit, TRUE, MUIA_Menuitem_Checked, FALSE, TAG_DONE);
-	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_View", MUIA_Menu_Enabled, TRUE,
-		MUIA_Family_Child, rows_item_p,
-		MUIA_Family_Child, MakeSeparator(),
-		MUIA_Family_Child, preview_item_p,
-		TAG_DONE);
-	Object *strip_p = MUI_NewObject("Menustrip.mui",
-		MUIA_Family_Child, project_menu_p,
-		MUIA_Family_Child, edit_menu_p,
-		MUIA_Family_Child, view_menu_p,
-		TAG_DONE);
-
-	// 5. Toolbar, editor, information strip, pages and the main window.
-	s_toolbar_p = MUI_NewObject("TheBar.mcc",
-		MUIA_Group_Horiz, TRUE,
-		MUIA_TheBar_Buttons, buttons,
-		MUIA_TheBar_Pics, pics,
-		MUIA_TheBar_SelPics, selected_pics,
-		MUIA_TheBar_DisPics, disabled_pics,
-		MUIA_TheBar_DragBar, TRUE,
-		TAG_DONE);
-	s_editor_p = editor_class_p ? NewObject(editor_class_p->mcc_Class, nullptr,
-		MUIA_Frame, 2,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "The Markdown source code",
-		TAG_DONE) : nullptr;
-	Object *slider_p = MUI_NewObject("Scrollbar.mui", TAG_DONE);
-	Object *text_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
-		MUIA_Group_Child, s_editor_p,
-		MUIA_Group_Child, slider_p,
-		TAG_DONE);
-	Object *preview_p = preview_class_p ? NewObject(preview_class_p->mcc_Class, nullptr,
-		MUIA_ShowMe, FALSE,
-		MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
-		MUIA_ShortHelp, "The document as it will look in HTML",
-		TAG_DONE) : nullptr;
-	// Text and preview share the row through a divider the user can move;
-	// the division is kept with the window's place.
-	Object *editor_row_p = preview_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
-		MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
-		MUIA_Group_Child, text_row_p,
-		MUIA_Group_Child, preview_p,
-		TAG_DONE) : text_row_p;
-	Object *info_p = info_gadget_class_p ? NewObject(info_gadget_class_p->mcc_Class, nullptr,
-		MUIA_Frame, 2,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "Information about the editor state",
-		TAG_DONE) : nullptr;
-	Object *info_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Child, info_p, TAG_DONE);
-	s_info_p = info_p;
-	Object *editor_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE,
-		MUIA_Group_Child, s_toolbar_p,
-		MUIA_Group_Child, editor_row_p,
-		MUIA_Group_Child, info_row_p,
-		TAG_DONE);
-	s_settings_p = settings_class_p ? NewObject(settings_class_p->mcc_Class, nullptr,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "Markdown conversion settings",
-		TAG_DONE) : nullptr;
-	Object *settings_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, s_settings_p, TAG_DONE);
-	Object *register_p = MUI_NewObject("Register.mui",
-		MUIA_Register_Titles, S_PAGES,
-		MUIA_Register_Frame, TRUE,
-		MUIA_Group_Child, editor_page_p,
-		MUIA_Group_Child, settings_page_p,
-		TAG_DONE);
-	Object *root_p = MUI_NewObject("Group.mui", MUIA_Group_Child, register_p, TAG_DONE);
-	s_window_p = MUI_NewObject("Window.mui",
-		MUIA_Window_Title, "Scrivlet",
-		MUIA_Window_ID, MakeID('S', 'C', 'R', 'V'),
-		MUIA_Window_AppWindow, TRUE,
-		MUIA_Window_Menustrip, strip_p,
-		MUIA_ShortHelp, "A Markdown editor and viewer",
-		MUIA_Window_RootObject, root_p,
-		TAG_DONE);
-
-	// 6. The application object with its windows.
-	Object *app_p = MUI_NewObject("Application.mui",
-		MUIA_Application_Title, "Scrivlet",
-		MUIA_Application_Version, S_VERSION_S,
-		MUIA_Application_Copyright, "Copyright 2026 The Scrivlet Developers; md4c by Martin Mitáš",
-		MUIA_Application_Author, "The Scrivlet Developers",
-		MUIA_Application_Description, "Edit and view Markdown documents.",
-		MUIA_Application_Base, "SCRIV",
-		MUIA_Application_UsedClasses, S_USED_CLASSES,
-		MUIA_Application_Window, about_p,
-		MUIA_Application_Window, tool_windows[0],
-		MUIA_Application_Window, tool_windows[1],
-		MUIA_Application_Window, tool_windows[2],
-		MUIA_Application_Window, tool_windows[3],
-		MUIA_Application_Window, s_window_p,
-		TAG_DONE);
-	if (!app_p)
-	{
-		s_window_p = nullptr;
-		s_editor_p = nullptr;
-		s_settings_p = nullptr;
-		s_toolbar_p = nullptr;
-		s_info_p = nullptr;
+		ForgetTreeReferences();
 		return nullptr;
 	}
 	if (!s_window_p || !s_editor_p || !s_settings_p)
 	{
 		// Without its main parts the program cannot run.
-		MUI_DisposeObject(app_p);
-		s_window_p = nullptr;
-		s_editor_p = nullptr;
-		s_settings_p = nullptr;
-		s_toolbar_p = nullptr;
-		s_info_p = nullptr;
+		MUI_DisposeObject(parts.gp_app_p);
+		ForgetTreeReferences();
 		return nullptr;
 	}
 
@@ -465,186 +840,15 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	SetAttrs(s_window_p, MUIA_Window_DefaultObject, s_editor_p, TAG_DONE);
 	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
 	{
-		if (tool_windows[i] && tool_objects[i])
+		if (parts.gp_tool_windows[i] && parts.gp_tool_objects[i])
 		{
-			SetAttrs(tool_windows[i], MUIA_Window_DefaultObject, tool_objects[i], TAG_DONE);
+			SetAttrs(parts.gp_tool_windows[i], MUIA_Window_DefaultObject, parts.gp_tool_objects[i], TAG_DONE);
 		}
 	}
 
-	// 7. to 9. Notifications and menu images.
-	struct Screen *screen_p = LockPubScreen(nullptr);
-
-	IDoMethod(s_window_p, MUIM_Notify, MUIA_AppMessage, MUIV_EveryTime, s_window_p, 3, MUIM_CallHook, &DroppedFileHook, MUIV_TriggerValue);
-	IDoMethod(s_window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, app_p, 2, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
-
-	// Project menu.
-	NotifyMenuMethod(open_item_p, s_editor_p, MEM_Load);
-	AddMenuItemImageByIndex(open_item_p, BID_OPEN, screen_p, "open");
-	if (save_item_p)
-	{
-		IDoMethod(save_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, s_editor_p, 2, MEM_Save, MEV_MDEditor_Save);
-	}
-	AddMenuItemImageByIndex(save_item_p, BID_SAVE, screen_p, "save");
-	if (save_as_item_p)
-	{
-		IDoMethod(save_as_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, s_editor_p, 2, MEM_Save, MEV_MDEditor_SaveAs);
-	}
-	AddMenuItemImageByName(save_as_item_p, "tbimages:saveas", screen_p, "save as");
-	if (about_item_p && about_p)
-	{
-		IDoMethod(about_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, about_p, 3, MUIM_Set, MUIA_Window_Open, TRUE);
-	}
-	AddMenuItemImageByName(about_item_p, "tbimages:info", screen_p, "about");
-	if (quit_item_p)
-	{
-		IDoMethod(quit_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, app_p, 2, MUIM_Application_ReturnID, MUIV_Application_ReturnID_Quit);
-	}
-	AddMenuItemImageByName(quit_item_p, "tbimages:quit", screen_p, "quit");
-	NotifyMenuMethod(convert_item_p, s_editor_p, MEM_Convert);
-	AddMenuItemImageByIndex(convert_item_p, BID_CONVERT, screen_p, "convert");
-
-	// Edit menu.
-	AddMenuItemImageByName(heading_item_p, "tbimages:header", screen_p, "heading");
-	for (int i = 0; i < 6; ++i)
-	{
-		NotifyMenuSet(heading_items[i], s_editor_p, MEA_PrefixMarkedLines, MEV_MDEditor_H1 + static_cast<uint32>(i));
-		if (heading_items[i])
-		{
-			SetAttrs(heading_items[i], MUIA_Menuitem_Image, nullptr, TAG_DONE);
-		}
-	}
-	NotifyMenuSet(bold_item_p, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Bold);
-	AddMenuItemImageByIndex(bold_item_p, BID_FONT_BOLD, screen_p, "bold");
-	NotifyMenuSet(italic_item_p, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Italic);
-	AddMenuItemImageByIndex(italic_item_p, BID_FONT_ITALIC, screen_p, "italic");
-	NotifyMenuSet(code_item_p, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Code);
-	AddMenuItemImageByIndex(code_item_p, BID_FONT_CODE, screen_p, "code");
-	NotifyMenuSet(strike_item_p, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Strikethrough);
-	AddMenuItemImageByIndex(strike_item_p, BID_FONT_STRIKETHROUGH, screen_p, "strikethrough");
-	NotifyMenuSet(fenced_item_p, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_FencedCode);
-	AddMenuItemImageByIndex(fenced_item_p, BID_INDENTED_CODE, screen_p, "fenced code");
-	NotifyMenuSet(quote_item_p, s_editor_p, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote);
-	AddMenuItemImageByIndex(quote_item_p, BID_BLOCKQUOTE, screen_p, "blockquote");
-	NotifyMenuSet(rule_item_p, s_editor_p, MEA_InsertItem, MEV_MDEditor_HorizontalRule);
-	AddMenuItemImageByIndex(rule_item_p, BID_HORIZONTAL_RULE, screen_p, "horizontal rule");
-	AddMenuItemImageByIndex(link_item_p, BID_HYPERLINK, screen_p, "link");
-	AddMenuItemImageByIndex(image_item_p, BID_IMAGE, screen_p, "image");
-	AddMenuItemImageByIndex(table_item_p, BID_TABLE, screen_p, "table");
-
-	// View menu.
-	AddMenuItemImageByName(rows_item_p, "tbimages:gadget_bar", screen_p, "toolbar rows");
-	for (int i = 0; i < 3; ++i)
-	{
-		if (s_toolbar_p)
-		{
-			NotifyMenuSet(row_items[i], s_toolbar_p, MUIA_TheBar_Rows, static_cast<IPTR>(i + 1));
-		}
-		if (row_items[i])
-		{
-			SetAttrs(row_items[i], MUIA_Menuitem_Image, nullptr, TAG_DONE);
-		}
-	}
-
-	if (preview_item_p && preview_p)
-	{
-		IDoMethod(preview_item_p, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, preview_p, 3, MUIM_Set, MUIA_ShowMe, MUIV_TriggerValue);
-		// A restored place can show the pane: the check mark follows.
-		IDoMethod(preview_p, MUIM_Notify, MUIA_ShowMe, MUIV_EveryTime, preview_item_p, 3, MUIM_NoNotifySet, MUIA_Menuitem_Checked, MUIV_TriggerValue);
-	}
-	else if (preview_item_p)
-	{
-		SetAttrs(preview_item_p, MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
-	}
-
-	UnlockPubScreen(nullptr, screen_p);
-
-	// 10. Links between the objects.
-	if (prefs_p)
-	{
-		SetAttrs(s_settings_p, MSA_Prefs, prefs_p, TAG_DONE);
-	}
-	else
-	{
-		IPTR held = 0;
-		GetAttr(MSA_Prefs, s_settings_p, &held);
-		prefs_p = reinterpret_cast<MDPrefs *>(held);
-	}
-	SetAttrs(s_editor_p, MEA_Prefs, prefs_p, TAG_DONE);
-	if (slider_p)
-	{
-		SetAttrs(s_editor_p, MUIA_TextEditor_Slider, slider_p, TAG_DONE);
-	}
-	if (info_p)
-	{
-		SetAttrs(info_p, IGA_TextEditor, s_editor_p, TAG_DONE);
-		SetAttrs(s_editor_p, MEA_InfoGadget, info_p, TAG_DONE);
-	}
-
-	if (preview_p)
-	{
-		SetAttrs(preview_p, MPA_Prefs, prefs_p, MPA_TextEditor, s_editor_p, TAG_DONE);
-		// Every change of a setting shows at once; a settings file loaded
-		// on the Settings page shows when the Editor page comes back.
-		for (Tag attribute = MSA_Tables; attribute <= MSA_Prefs; ++attribute)
-		{
-			IDoMethod(s_settings_p, MUIM_Notify, attribute, MUIV_EveryTime, preview_p, 1, MPM_Refresh);
-		}
-		IDoMethod(register_p, MUIM_Notify, MUIA_Group_ActivePage, 0, preview_p, 1, MPM_Refresh);
-	}
-
-	if (about_p)
-	{
-		IDoMethod(about_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
-	}
-
-	// The tool windows: opened by their button and menu item, hidden on
-	// their close request, linked to the editor.
-	Object *tool_menu_items[NUM_TOOL_WINDOWS] = {image_item_p, table_item_p, link_item_p, nullptr};
-	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
-	{
-		Object *window_p = tool_windows[i];
-		if (!window_p)
-		{
-			continue;
-		}
-		if (s_toolbar_p)
-		{
-			NotifyButtonSet(S_TOOL_WINDOWS[i].twe_button_id, window_p, MUIA_Window_Open, TRUE);
-		}
-		NotifyMenuSet(tool_menu_items[i], window_p, MUIA_Window_Open, TRUE);
-		IDoMethod(window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
-		SetAttrs(tool_objects[i], S_TOOL_WINDOWS[i].twe_editor_link, s_editor_p, TAG_DONE);
-	}
-
-	// The toolbar buttons.
-	if (s_toolbar_p)
-	{
-		// The search window has no menu item; Ctrl+F reaches it through its button.
-		Object *find_button_p = reinterpret_cast<Object *>(IDoMethod(s_toolbar_p, MUIM_TheBar_GetObject, BID_SEARCH));
-		if (find_button_p)
-		{
-			SetAttrs(find_button_p, MUIA_Button_Shortcut, "F", TAG_DONE);
-		}
-		NotifyButtonMethod(BID_OPEN, s_editor_p, MEM_Load);
-		IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, BID_SAVE, MUIA_Pressed, FALSE, s_editor_p, 2, MEM_Save, MEV_MDEditor_Save);
-		NotifyButtonMethod(BID_CONVERT, s_editor_p, MEM_Convert);
-		const struct
-		{
-			uint32 id;
-			const char *command_s;
-		} commands[] = {{BID_UNDO, "Undo"}, {BID_REDO, "Redo"}, {BID_CUT, "Cut"}, {BID_COPY, "Copy"}, {BID_PASTE, "Paste"}};
-		for (const auto &command : commands)
-		{
-			IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, command.id, MUIA_Pressed, FALSE, s_editor_p, 2, MUIM_TextEditor_ARexxCmd, command.command_s);
-		}
-		NotifyButtonSet(BID_FONT_BOLD, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Bold);
-		NotifyButtonSet(BID_FONT_ITALIC, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Italic);
-		NotifyButtonSet(BID_FONT_CODE, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Code);
-		NotifyButtonSet(BID_FONT_STRIKETHROUGH, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_Strikethrough);
-		NotifyButtonSet(BID_INDENTED_CODE, s_editor_p, MEA_SurroundSelection, MEV_MDEditor_FencedCode);
-		NotifyButtonSet(BID_HORIZONTAL_RULE, s_editor_p, MEA_InsertItem, MEV_MDEditor_HorizontalRule);
-		NotifyButtonSet(BID_BLOCKQUOTE, s_editor_p, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote);
-	}
-
-	return app_p;
+	WireMenus(parts);
+	LinkObjects(parts, prefs_p);
+	WireToolWindows(parts);
+	WireToolbar();
+	return parts.gp_app_p;
 }
