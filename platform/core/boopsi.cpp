@@ -216,7 +216,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *new_p = reinterpret_cast<Object *>(result);
-			NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, new_p));
+			NotifyData *data_p = InstData<NotifyData>(class_p, new_p);
 			data_p->nd_entries_p = nullptr;
 			data_p->nd_user_data = GetTagData(MUIA_UserData, 0, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
@@ -224,7 +224,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, object_p));
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		delete data_p->nd_entries_p;
 		data_p->nd_entries_p = nullptr;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -232,7 +232,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, object_p));
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 		struct TagItem *user_p = FindTagItem(MUIA_UserData, tags);
 		if (user_p)
@@ -245,7 +245,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, object_p));
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_UserData:
@@ -278,7 +278,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	{
 		// attribute, trigger value, target, argument count, method, arguments
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
-		NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, object_p));
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		if (!data_p->nd_entries_p)
 		{
 			data_p->nd_entries_p = new std::vector<NotifyEntry>();
@@ -303,7 +303,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case MUIM_KillNotify:
 	{
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
-		NotifyData *data_p = static_cast<NotifyData *>(INST_DATA(class_p, object_p));
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		if (data_p->nd_entries_p)
 		{
 			std::erase_if(*data_p->nd_entries_p, [&](const NotifyEntry &e) { return e.ne_attribute == args[0]; });
@@ -432,18 +432,15 @@ Class *FindPublicClass(const char *public_id_s)
 	{
 		return nullptr;
 	}
-	if (std::strcmp(public_id_s, "Notify.mui") == 0)
-	{
-		return NotifyClass();
-	}
-	if (std::strcmp(public_id_s, "rootclass") == 0)
-	{
-		return GetRootClass();
-	}
-	if (std::strcmp(public_id_s, "requester.class") == 0)
-	{
-		return GetRequesterClass();
-	}
+	// The object model's own classes are in the registry like every other
+	// public class, put there on the first look-up.
+	static const bool s_core_classes_added = []() {
+		AddClass(GetRootClass());
+		NotifyClass();
+		AddClass(GetRequesterClass());
+		return true;
+	}();
+	(void) s_core_classes_added;
 	auto &classes = PublicClasses();
 	auto it = classes.find(public_id_s);
 	return it == classes.end() ? nullptr : it->second;

@@ -71,18 +71,18 @@ IPTR RequesterDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 		if (result)
 		{
-			RequesterData *data_p = static_cast<RequesterData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+			RequesterData *data_p = InstData<RequesterData>(class_p, reinterpret_cast<Object *>(result));
 			ApplyRequesterTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
 		return result;
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyRequesterTags(static_cast<RequesterData *>(INST_DATA(class_p, object_p)), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		ApplyRequesterTags(InstData<RequesterData>(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case RM_OPENREQ:
 	{
-		RequesterData *data_p = static_cast<RequesterData *>(INST_DATA(class_p, object_p));
+		RequesterData *data_p = InstData<RequesterData>(class_p, object_p);
 		struct orRequest *request_p = reinterpret_cast<struct orRequest *>(msg_p);
 		struct RequesterMessage message = {data_p->rd_title_s, data_p->rd_body_s, data_p->rd_gadgets_s,
 			data_p->rd_image, request_p->or_Window};

@@ -191,8 +191,11 @@ IPTR AboutboxDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *box_p = reinterpret_cast<Object *>(result);
-			AboutboxState *state_p = new AboutboxState();
-			static_cast<AboutboxData *>(INST_DATA(class_p, box_p))->abd_state_p = state_p;
+			AboutboxState *state_p = NewInstanceState(class_p, box_p, &AboutboxData::abd_state_p);
+			if (!state_p)
+			{
+				return FailInstance(class_p, box_p);
+			}
 			BuildContents(box_p, state_p);
 			ApplyAboutboxTags(box_p, state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
@@ -200,21 +203,19 @@ IPTR AboutboxDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		AboutboxData *data_p = static_cast<AboutboxData *>(INST_DATA(class_p, object_p));
-		delete data_p->abd_state_p;
-		data_p->abd_state_p = nullptr;
+		DeleteInstanceState(class_p, object_p, &AboutboxData::abd_state_p);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_SET:
 	case OM_UPDATE:
 		// The texts are brought up to date before the window shows them.
-		ApplyAboutboxTags(object_p, static_cast<AboutboxData *>(INST_DATA(class_p, object_p))->abd_state_p,
+		ApplyAboutboxTags(object_p, InstData<AboutboxData>(class_p, object_p)->abd_state_p,
 			reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		AboutboxState *state_p = static_cast<AboutboxData *>(INST_DATA(class_p, object_p))->abd_state_p;
+		AboutboxState *state_p = InstData<AboutboxData>(class_p, object_p)->abd_state_p;
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Aboutbox_Build:

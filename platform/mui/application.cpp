@@ -395,38 +395,19 @@ void LinkDialogWindows(ApplicationState *state_p)
 IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
-	// The windows come with the application; a missing one (its creation
-	// failed) fails the application, which disposes of the others.
+	// The windows come with the application, as children with a group.
 	std::vector<Object *> windows;
-	BOOL missing = FALSE;
-	struct TagItem *cursor_p = tags;
-	struct TagItem *tag_p;
-	while ((tag_p = NextTagItem(&cursor_p)) != nullptr)
-	{
-		if (tag_p->ti_Tag == MUIA_Application_Window)
-		{
-			if (tag_p->ti_Data)
-			{
-				windows.push_back(reinterpret_cast<Object *>(tag_p->ti_Data));
-			}
-			else
-			{
-				missing = TRUE;
-			}
-		}
-	}
-	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	IPTR result = NewContainer(class_p, object_p, msg_p, {MUIA_Application_Window}, &windows);
 	if (!result)
 	{
-		for (Object *window_p : windows)
-		{
-			DisposeObject(window_p);
-		}
 		return 0;
 	}
 	Object *application_p = reinterpret_cast<Object *>(result);
-	ApplicationState *state_p = new ApplicationState();
-	static_cast<ApplicationData *>(INST_DATA(class_p, application_p))->apd_state_p = state_p;
+	ApplicationState *state_p = NewInstanceState(class_p, application_p, &ApplicationData::apd_state_p);
+	if (!state_p)
+	{
+		return FailContainer(class_p, application_p, windows);
+	}
 	ApplyApplicationTags(state_p, tags);
 	for (Object *window_p : windows)
 	{
@@ -454,7 +435,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return ApplicationNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		ApplicationData *data_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p));
+		ApplicationData *data_p = InstData<ApplicationData>(class_p, object_p);
 		ApplicationState *state_p = data_p->apd_state_p;
 		if (state_p)
 		{
@@ -468,8 +449,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 					DisposeObject(*it);
 				}
 			}
-			delete state_p;
-			data_p->apd_state_p = nullptr;
+			DeleteInstanceState(class_p, object_p, &ApplicationData::apd_state_p);
 			if (--s_application_count == 0)
 			{
 				SetWaitProvider(nullptr, nullptr);
@@ -480,13 +460,13 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyApplicationTags(static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p,
+		ApplyApplicationTags(InstData<ApplicationData>(class_p, object_p)->apd_state_p,
 			reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		ApplicationState *state_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p;
+		ApplicationState *state_p = InstData<ApplicationData>(class_p, object_p)->apd_state_p;
 		IPTR *storage_p = get_p->opg_Storage;
 		auto text = [](const std::string &value) { return reinterpret_cast<IPTR>(value.c_str()); };
 		switch (get_p->opg_AttrID)
@@ -519,7 +499,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_ADDMEMBER:
 	{
 		Object *window_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		ApplicationState *state_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p;
+		ApplicationState *state_p = InstData<ApplicationData>(class_p, object_p)->apd_state_p;
 		if (!window_p || !IsObjectAlive(window_p) ||
 			std::find(state_p->as_windows.begin(), state_p->as_windows.end(), window_p) != state_p->as_windows.end())
 		{
@@ -532,7 +512,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_REMMEMBER:
 	{
 		Object *window_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		ApplicationState *state_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p;
+		ApplicationState *state_p = InstData<ApplicationData>(class_p, object_p)->apd_state_p;
 		auto it = std::find(state_p->as_windows.begin(), state_p->as_windows.end(), window_p);
 		if (it == state_p->as_windows.end())
 		{
@@ -546,7 +526,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case MUIM_Application_ReturnID:
 	{
 		IPTR id = reinterpret_cast<IPTR *>(msg_p)[1];
-		static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p->as_return_ids.push_back(id);
+		InstData<ApplicationData>(class_p, object_p)->apd_state_p->as_return_ids.push_back(id);
 		// The main loop may be waiting: let it come round.
 		WakeGuiEvents();
 		return 0;
@@ -577,7 +557,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case MUIM_Application_NewInput:
 	{
 		uint32 *signals_p = reinterpret_cast<uint32 *>(reinterpret_cast<IPTR *>(msg_p)[1]);
-		ApplicationState *state_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p;
+		ApplicationState *state_p = InstData<ApplicationData>(class_p, object_p)->apd_state_p;
 		if (QCoreApplication::instance())
 		{
 			QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -601,7 +581,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case MUIM_Application_Save:
 	case MUIM_Application_Load:
 	{
-		ApplicationState *state_p = static_cast<ApplicationData *>(INST_DATA(class_p, object_p))->apd_state_p;
+		ApplicationState *state_p = InstData<ApplicationData>(class_p, object_p)->apd_state_p;
 		IPTR where = reinterpret_cast<IPTR *>(msg_p)[1];
 		// Only the environment is a place for states here, and only an
 		// application with a base name has one.

@@ -12,7 +12,7 @@ Class *s_area_class_p = nullptr;
 
 AreaData *DataOf(Object *object_p)
 {
-	return static_cast<AreaData *>(INST_DATA(s_area_class_p, object_p));
+	return InstData<AreaData>(s_area_class_p, object_p);
 }
 
 void ApplyAreaTags(Object *object_p, AreaData *data_p, struct TagItem *tags)
@@ -78,7 +78,7 @@ IPTR AreaDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *new_p = reinterpret_cast<Object *>(result);
-			AreaData *data_p = static_cast<AreaData *>(INST_DATA(class_p, new_p));
+			AreaData *data_p = InstData<AreaData>(class_p, new_p);
 			data_p->ad_widget_pp = new QPointer<QWidget>();
 			data_p->ad_help_p = new QString();
 			data_p->ad_weight = 100;
@@ -89,7 +89,7 @@ IPTR AreaDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		AreaData *data_p = static_cast<AreaData *>(INST_DATA(class_p, object_p));
+		AreaData *data_p = InstData<AreaData>(class_p, object_p);
 		if (data_p->ad_widget_pp)
 		{
 			delete data_p->ad_widget_pp->data();
@@ -102,12 +102,12 @@ IPTR AreaDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyAreaTags(object_p, static_cast<AreaData *>(INST_DATA(class_p, object_p)), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		ApplyAreaTags(object_p, InstData<AreaData>(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		AreaData *data_p = static_cast<AreaData *>(INST_DATA(class_p, object_p));
+		AreaData *data_p = InstData<AreaData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Widget:
@@ -168,6 +168,51 @@ QString MuiLabelWithMnemonic(const char *text_s)
 		text.replace(underscore, 1, QLatin1Char('&'));
 	}
 	return text;
+}
+
+IPTR NewContainer(Class *class_p, Object *object_p, Msg msg_p, std::initializer_list<Tag> child_tags,
+	std::vector<Object *> *children_p)
+{
+	BOOL missing = FALSE;
+	struct TagItem *cursor_p = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&cursor_p)) != nullptr)
+	{
+		for (Tag child_tag : child_tags)
+		{
+			if (tag_p->ti_Tag != child_tag)
+			{
+				continue;
+			}
+			if (tag_p->ti_Data)
+			{
+				children_p->push_back(reinterpret_cast<Object *>(tag_p->ti_Data));
+			}
+			else
+			{
+				missing = TRUE;
+			}
+		}
+	}
+	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	if (!result)
+	{
+		for (Object *child_p : *children_p)
+		{
+			DisposeObject(child_p);
+		}
+		children_p->clear();
+	}
+	return result;
+}
+
+IPTR FailContainer(Class *class_p, Object *object_p, const std::vector<Object *> &children)
+{
+	for (Object *child_p : children)
+	{
+		DisposeObject(child_p);
+	}
+	return FailInstance(class_p, object_p);
 }
 
 Class *MuiMakePublicClass(const char *name_s, Class *super_p, uint32 data_size, ClassDispatcher dispatcher)

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+#include <vector>
+
 struct AreaData
 {
 	QPointer<QWidget> *ad_widget_pp; // the backing widget (owned)
@@ -40,5 +43,18 @@ QString MuiLabelWithMnemonic(const char *text_s);
 // Registers a toolkit class under its public name (called by each class's
 // module from MuiEnsureStarted).
 Class *MuiMakePublicClass(const char *name_s, Class *super_p, uint32 data_size, ClassDispatcher dispatcher);
+
+// The OM_NEW of a container (group, menu family, window, application): the
+// objects given under `child_tags` come with it. A missing one (a child
+// whose creation failed, given as null) fails the container, and a
+// container that fails disposes of every child it was given, so callers
+// need only one check. Returns the new object, with the children in the
+// order given, or 0.
+IPTR NewContainer(Class *class_p, Object *object_p, Msg msg_p, std::initializer_list<Tag> child_tags,
+	std::vector<Object *> *children_p);
+// Ends a container's OM_NEW that failed after NewContainer made it (its own
+// state could not be made): the children are disposed of, then the
+// container. Answers 0.
+IPTR FailContainer(Class *class_p, Object *object_p, const std::vector<Object *> &children);
 
 #endif

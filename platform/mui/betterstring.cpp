@@ -238,7 +238,7 @@ size_t LimitedLength(const char *bytes_s, uint32 max_len)
 // is set to the buffer so that observers hear of it.
 void OnUserEdit(Object *object_p, const QString &text)
 {
-	StringData *data_p = static_cast<StringData *>(INST_DATA(s_string_class_p, object_p));
+	StringData *data_p = InstData<StringData>(s_string_class_p, object_p);
 	QByteArray bytes = text.toUtf8();
 	if (!StoreBytes(data_p, bytes.constData(), static_cast<size_t>(bytes.size())))
 	{
@@ -343,7 +343,7 @@ IPTR StringNew(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	StringData *data_p = static_cast<StringData *>(INST_DATA(class_p, new_p));
+	StringData *data_p = InstData<StringData>(class_p, new_p);
 	if (!StoreBytes(data_p, "", 0))
 	{
 		ICoerceMethod(class_p, new_p, OM_DISPOSE);
@@ -392,7 +392,7 @@ IPTR StringDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return StringNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		StringData *data_p = static_cast<StringData *>(INST_DATA(class_p, object_p));
+		StringData *data_p = InstData<StringData>(class_p, object_p);
 		FreeVec(data_p->sd_contents_s);
 		data_p->sd_contents_s = nullptr;
 		data_p->sd_capacity = 0;
@@ -401,7 +401,7 @@ IPTR StringDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		StringData *data_p = static_cast<StringData *>(INST_DATA(class_p, object_p));
+		StringData *data_p = InstData<StringData>(class_p, object_p);
 		opSet *set_p = reinterpret_cast<opSet *>(msg_p);
 		std::vector<GadgetTagEdit> edits;
 		BOOL integer_set_flag = FALSE;
@@ -425,7 +425,7 @@ IPTR StringDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		StringData *data_p = static_cast<StringData *>(INST_DATA(class_p, object_p));
+		StringData *data_p = InstData<StringData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_String_Contents:

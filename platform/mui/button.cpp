@@ -175,7 +175,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return 0;
 		}
 		Object *new_p = reinterpret_cast<Object *>(result);
-		ButtonData *data_p = static_cast<ButtonData *>(INST_DATA(class_p, new_p));
+		ButtonData *data_p = InstData<ButtonData>(class_p, new_p);
 		AreaSetWidget(new_p, new GadgetButton(new_p));
 		BOOL text_changed_flag = FALSE;
 		ApplyButtonTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, &text_changed_flag);
@@ -185,7 +185,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		ButtonData *data_p = static_cast<ButtonData *>(INST_DATA(class_p, object_p));
+		ButtonData *data_p = InstData<ButtonData>(class_p, object_p);
 		FreeVec(data_p->bd_text_s);
 		data_p->bd_text_s = nullptr;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -193,7 +193,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		ButtonData *data_p = static_cast<ButtonData *>(INST_DATA(class_p, object_p));
+		ButtonData *data_p = InstData<ButtonData>(class_p, object_p);
 		BOOL text_changed_flag = FALSE;
 		ApplyButtonTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, &text_changed_flag);
 		ApplyButtonDefault(object_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
@@ -206,7 +206,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		ButtonData *data_p = static_cast<ButtonData *>(INST_DATA(class_p, object_p));
+		ButtonData *data_p = InstData<ButtonData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Text_Contents:

@@ -87,7 +87,7 @@ IPTR CheckmarkDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return 0;
 		}
 		Object *new_p = reinterpret_cast<Object *>(result);
-		CheckmarkData *data_p = static_cast<CheckmarkData *>(INST_DATA(class_p, new_p));
+		CheckmarkData *data_p = InstData<CheckmarkData>(class_p, new_p);
 		QCheckBox *box_p = new QCheckBox();
 		// Just the box: its words, if any, are a label of their own.
 		box_p->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -101,12 +101,12 @@ IPTR CheckmarkDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyCheckmarkTags(object_p, static_cast<CheckmarkData *>(INST_DATA(class_p, object_p)), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		ApplyCheckmarkTags(object_p, InstData<CheckmarkData>(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		CheckmarkData *data_p = static_cast<CheckmarkData *>(INST_DATA(class_p, object_p));
+		CheckmarkData *data_p = InstData<CheckmarkData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Selected:

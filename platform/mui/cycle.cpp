@@ -90,7 +90,7 @@ IPTR CycleDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return 0;
 		}
 		Object *new_p = reinterpret_cast<Object *>(result);
-		CycleData *data_p = static_cast<CycleData *>(INST_DATA(class_p, new_p));
+		CycleData *data_p = InstData<CycleData>(class_p, new_p);
 		struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 		QComboBox *combo_p = new QComboBox();
 		AreaSetWidget(new_p, combo_p);
@@ -112,7 +112,7 @@ IPTR CycleDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		CycleData *data_p = static_cast<CycleData *>(INST_DATA(class_p, object_p));
+		CycleData *data_p = InstData<CycleData>(class_p, object_p);
 		opSet *set_p = reinterpret_cast<opSet *>(msg_p);
 		std::vector<GadgetTagEdit> edits;
 		ApplyCycleTags(object_p, data_p, set_p->ops_AttrList, edits);
@@ -123,7 +123,7 @@ IPTR CycleDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		CycleData *data_p = static_cast<CycleData *>(INST_DATA(class_p, object_p));
+		CycleData *data_p = InstData<CycleData>(class_p, object_p);
 		if (get_p->opg_AttrID == MUIA_Cycle_Active)
 		{
 			*get_p->opg_Storage = data_p->cyd_active;

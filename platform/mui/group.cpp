@@ -47,7 +47,7 @@ GroupState *StateOf(Object *object_p)
 	{
 		return nullptr;
 	}
-	return static_cast<GroupData *>(INST_DATA(s_group_class_p, object_p))->gd_state_p;
+	return InstData<GroupData>(s_group_class_p, object_p)->gd_state_p;
 }
 
 QStringList TitlesFrom(IPTR value)
@@ -322,42 +322,21 @@ void DisposeChildren(GroupState *state_p)
 IPTR GroupNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
-	// The children come with the group: a missing one (a child whose
-	// creation failed) makes the group fail too, and the group then
-	// disposes of the others, so callers need only one check.
 	std::vector<Object *> children;
-	BOOL missing = FALSE;
-	struct TagItem *cursor_p = tags;
-	struct TagItem *tag_p;
-	while ((tag_p = NextTagItem(&cursor_p)) != nullptr)
-	{
-		if (tag_p->ti_Tag == MUIA_Group_Child)
-		{
-			if (tag_p->ti_Data)
-			{
-				children.push_back(reinterpret_cast<Object *>(tag_p->ti_Data));
-			}
-			else
-			{
-				missing = TRUE;
-			}
-		}
-	}
-	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	IPTR result = NewContainer(class_p, object_p, msg_p, {MUIA_Group_Child}, &children);
 	if (!result)
 	{
-		for (Object *child_p : children)
-		{
-			DisposeObject(child_p);
-		}
 		return 0;
 	}
 	Object *group_p = reinterpret_cast<Object *>(result);
-	GroupState *state_p = new GroupState();
+	GroupState *state_p = NewInstanceState(class_p, group_p, &GroupData::gd_state_p);
+	if (!state_p)
+	{
+		return FailContainer(class_p, group_p, children);
+	}
 	state_p->gs_active_page = 0;
 	state_p->gs_is_register = s_register_class_p && IsInstanceOf(group_p, s_register_class_p);
 	state_p->gs_is_splitter = !state_p->gs_is_register && GetTagData(MUIA_Group_Splitter, FALSE, tags) ? TRUE : FALSE;
-	static_cast<GroupData *>(INST_DATA(class_p, group_p))->gd_state_p = state_p;
 	for (Object *child_p : children)
 	{
 		AdoptChild(group_p, state_p, child_p);
@@ -376,19 +355,18 @@ IPTR GroupDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return GroupNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		GroupData *data_p = static_cast<GroupData *>(INST_DATA(class_p, object_p));
+		GroupData *data_p = InstData<GroupData>(class_p, object_p);
 		if (data_p->gd_state_p)
 		{
 			DisposeChildren(data_p->gd_state_p);
-			delete data_p->gd_state_p;
-			data_p->gd_state_p = nullptr;
+			DeleteInstanceState(class_p, object_p, &GroupData::gd_state_p);
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		GroupState *state_p = static_cast<GroupData *>(INST_DATA(class_p, object_p))->gd_state_p;
+		GroupState *state_p = InstData<GroupData>(class_p, object_p)->gd_state_p;
 		if (ApplyGroupTags(object_p, state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList))
 		{
 			Relayout(object_p);
@@ -398,7 +376,7 @@ IPTR GroupDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		GroupState *state_p = static_cast<GroupData *>(INST_DATA(class_p, object_p))->gd_state_p;
+		GroupState *state_p = InstData<GroupData>(class_p, object_p)->gd_state_p;
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Group_Horiz:
@@ -420,7 +398,7 @@ IPTR GroupDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_ADDMEMBER:
 	{
 		Object *child_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		GroupState *state_p = static_cast<GroupData *>(INST_DATA(class_p, object_p))->gd_state_p;
+		GroupState *state_p = InstData<GroupData>(class_p, object_p)->gd_state_p;
 		if (!child_p || !IsObjectAlive(child_p) || child_p == object_p ||
 			std::find(state_p->gs_children.begin(), state_p->gs_children.end(), child_p) != state_p->gs_children.end())
 		{
@@ -433,7 +411,7 @@ IPTR GroupDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_REMMEMBER:
 	{
 		Object *child_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		GroupState *state_p = static_cast<GroupData *>(INST_DATA(class_p, object_p))->gd_state_p;
+		GroupState *state_p = InstData<GroupData>(class_p, object_p)->gd_state_p;
 		auto it = std::find(state_p->gs_children.begin(), state_p->gs_children.end(), child_p);
 		if (it == state_p->gs_children.end())
 		{

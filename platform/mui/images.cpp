@@ -189,14 +189,14 @@ IPTR BitmapImageDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 		if (result)
 		{
-			BitmapImageData *data_p = static_cast<BitmapImageData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+			BitmapImageData *data_p = InstData<BitmapImageData>(class_p, reinterpret_cast<Object *>(result));
 			data_p->bid_icon_p = new QIcon(icon);
 		}
 		return result;
 	}
 	case OM_DISPOSE:
 	{
-		BitmapImageData *data_p = static_cast<BitmapImageData *>(INST_DATA(class_p, object_p));
+		BitmapImageData *data_p = InstData<BitmapImageData>(class_p, object_p);
 		delete data_p->bid_icon_p;
 		data_p->bid_icon_p = nullptr;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -295,7 +295,7 @@ QIcon MuiImageObjectIcon(Object *image_p)
 	{
 		return QIcon();
 	}
-	BitmapImageData *data_p = static_cast<BitmapImageData *>(INST_DATA(s_bitmap_class_p, image_p));
+	BitmapImageData *data_p = InstData<BitmapImageData>(s_bitmap_class_p, image_p);
 	return data_p->bid_icon_p ? *data_p->bid_icon_p : QIcon();
 }
 

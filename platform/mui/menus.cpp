@@ -52,7 +52,7 @@ MenuState *StateOf(Object *object_p)
 	{
 		return nullptr;
 	}
-	return static_cast<FamilyData *>(INST_DATA(s_family_class_p, object_p))->fd_state_p;
+	return InstData<FamilyData>(s_family_class_p, object_p)->fd_state_p;
 }
 
 // Menu texts have no key marker of their own; a literal '&' stays one.
@@ -296,40 +296,20 @@ MenuKind KindOf(Object *object_p)
 IPTR FamilyNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
-	// As with groups, a missing child fails the parent, which disposes of
-	// the children it was given.
 	std::vector<Object *> children;
-	BOOL missing = FALSE;
-	struct TagItem *cursor_p = tags;
-	struct TagItem *tag_p;
-	while ((tag_p = NextTagItem(&cursor_p)) != nullptr)
-	{
-		if (tag_p->ti_Tag == MUIA_Family_Child)
-		{
-			if (tag_p->ti_Data)
-			{
-				children.push_back(reinterpret_cast<Object *>(tag_p->ti_Data));
-			}
-			else
-			{
-				missing = TRUE;
-			}
-		}
-	}
-	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	IPTR result = NewContainer(class_p, object_p, msg_p, {MUIA_Family_Child}, &children);
 	if (!result)
 	{
-		for (Object *child_p : children)
-		{
-			DisposeObject(child_p);
-		}
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	MenuState *state_p = new MenuState();
+	MenuState *state_p = NewInstanceState(class_p, new_p, &FamilyData::fd_state_p);
+	if (!state_p)
+	{
+		return FailContainer(class_p, new_p, children);
+	}
 	state_p->ms_kind = KindOf(new_p);
 	state_p->ms_enabled = TRUE;
-	static_cast<FamilyData *>(INST_DATA(class_p, new_p))->fd_state_p = state_p;
 	if (state_p->ms_kind == MK_MENU)
 	{
 		state_p->ms_menu_p = new QMenu();
@@ -361,24 +341,23 @@ IPTR FamilyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return FamilyNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		FamilyData *data_p = static_cast<FamilyData *>(INST_DATA(class_p, object_p));
+		FamilyData *data_p = InstData<FamilyData>(class_p, object_p);
 		if (data_p->fd_state_p)
 		{
 			DisposeFamily(data_p->fd_state_p);
-			delete data_p->fd_state_p;
-			data_p->fd_state_p = nullptr;
+			DeleteInstanceState(class_p, object_p, &FamilyData::fd_state_p);
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyMenuTags(object_p, static_cast<FamilyData *>(INST_DATA(class_p, object_p))->fd_state_p,
+		ApplyMenuTags(object_p, InstData<FamilyData>(class_p, object_p)->fd_state_p,
 			reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		MenuState *state_p = static_cast<FamilyData *>(INST_DATA(class_p, object_p))->fd_state_p;
+		MenuState *state_p = InstData<FamilyData>(class_p, object_p)->fd_state_p;
 		IPTR *storage_p = get_p->opg_Storage;
 		switch (get_p->opg_AttrID)
 		{
@@ -409,7 +388,7 @@ IPTR FamilyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_ADDMEMBER:
 	{
 		Object *child_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		MenuState *state_p = static_cast<FamilyData *>(INST_DATA(class_p, object_p))->fd_state_p;
+		MenuState *state_p = InstData<FamilyData>(class_p, object_p)->fd_state_p;
 		if (!StateOf(child_p) || child_p == object_p ||
 			std::find(state_p->ms_children.begin(), state_p->ms_children.end(), child_p) != state_p->ms_children.end())
 		{
@@ -421,7 +400,7 @@ IPTR FamilyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_REMMEMBER:
 	{
 		Object *child_p = reinterpret_cast<opMember *>(msg_p)->opam_Object;
-		MenuState *state_p = static_cast<FamilyData *>(INST_DATA(class_p, object_p))->fd_state_p;
+		MenuState *state_p = InstData<FamilyData>(class_p, object_p)->fd_state_p;
 		auto it = std::find(state_p->ms_children.begin(), state_p->ms_children.end(), child_p);
 		if (it == state_p->ms_children.end())
 		{

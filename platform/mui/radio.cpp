@@ -120,7 +120,7 @@ IPTR RadioNew(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	RadioData *data_p = static_cast<RadioData *>(INST_DATA(class_p, new_p));
+	RadioData *data_p = InstData<RadioData>(class_p, new_p);
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 
 	const char *title_s = reinterpret_cast<const char *>(GetTagData(MUIA_FrameTitle, 0, tags));
@@ -165,7 +165,7 @@ IPTR RadioDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return RadioNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		RadioData *data_p = static_cast<RadioData *>(INST_DATA(class_p, object_p));
+		RadioData *data_p = InstData<RadioData>(class_p, object_p);
 		delete data_p->rd_group_pp; // the group itself goes with the widget
 		data_p->rd_group_pp = nullptr;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -173,7 +173,7 @@ IPTR RadioDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		RadioData *data_p = static_cast<RadioData *>(INST_DATA(class_p, object_p));
+		RadioData *data_p = InstData<RadioData>(class_p, object_p);
 		opSet *set_p = reinterpret_cast<opSet *>(msg_p);
 		std::vector<GadgetTagEdit> edits;
 		ApplyRadioTags(object_p, data_p, set_p->ops_AttrList, edits);
@@ -184,7 +184,7 @@ IPTR RadioDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		RadioData *data_p = static_cast<RadioData *>(INST_DATA(class_p, object_p));
+		RadioData *data_p = InstData<RadioData>(class_p, object_p);
 		if (get_p->opg_AttrID == MUIA_Radio_Active)
 		{
 			*get_p->opg_Storage = data_p->rd_active;

@@ -77,7 +77,7 @@ IPTR ScrollbarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return 0;
 		}
 		Object *new_p = reinterpret_cast<Object *>(result);
-		ScrollbarData *data_p = static_cast<ScrollbarData *>(INST_DATA(class_p, new_p));
+		ScrollbarData *data_p = InstData<ScrollbarData>(class_p, new_p);
 		QScrollBar *bar_p = new QScrollBar(Qt::Vertical);
 		bar_p->setRange(0, 0);
 		bar_p->setPageStep(1);
@@ -93,7 +93,7 @@ IPTR ScrollbarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyScrollbarTags(object_p, static_cast<ScrollbarData *>(INST_DATA(class_p, object_p)), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		ApplyScrollbarTags(object_p, InstData<ScrollbarData>(class_p, object_p), reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{

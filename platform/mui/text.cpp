@@ -103,7 +103,7 @@ IPTR TextDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return 0;
 		}
 		Object *new_p = reinterpret_cast<Object *>(result);
-		TextData *data_p = static_cast<TextData *>(INST_DATA(class_p, new_p));
+		TextData *data_p = InstData<TextData>(class_p, new_p);
 		AreaSetWidget(new_p, new QLabel());
 		ApplyTextTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		ShowText(new_p, data_p);
@@ -111,7 +111,7 @@ IPTR TextDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_DISPOSE:
 	{
-		TextData *data_p = static_cast<TextData *>(INST_DATA(class_p, object_p));
+		TextData *data_p = InstData<TextData>(class_p, object_p);
 		FreeVec(data_p->td_contents_s);
 		FreeVec(data_p->td_preparse_s);
 		data_p->td_contents_s = nullptr;
@@ -121,7 +121,7 @@ IPTR TextDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		TextData *data_p = static_cast<TextData *>(INST_DATA(class_p, object_p));
+		TextData *data_p = InstData<TextData>(class_p, object_p);
 		if (ApplyTextTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList))
 		{
 			ShowText(object_p, data_p);
@@ -131,7 +131,7 @@ IPTR TextDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		TextData *data_p = static_cast<TextData *>(INST_DATA(class_p, object_p));
+		TextData *data_p = InstData<TextData>(class_p, object_p);
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_Text_Contents:

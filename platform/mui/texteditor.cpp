@@ -229,7 +229,7 @@ private:
 
 TextEditorState *GetTextEditorState(Class *class_p, Object *object_p)
 {
-	return static_cast<TextEditorData *>(INST_DATA(class_p, object_p))->ted_state_p;
+	return InstData<TextEditorData>(class_p, object_p)->ted_state_p;
 }
 
 // ---- Announcements ----------------------------------------------------------
@@ -910,15 +910,12 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	TextEditorData *data_p = static_cast<TextEditorData *>(INST_DATA(class_p, new_p));
-	TextEditorState *state_p = new (std::nothrow) TextEditorState();
+	TextEditorState *state_p = NewInstanceState(class_p, new_p, &TextEditorData::ted_state_p);
 	if (!state_p)
 	{
 		DB_LOG("No memory for a text editor\n");
-		ICoerceMethod(class_p, new_p, OM_DISPOSE);
-		return 0;
+		return FailInstance(class_p, new_p);
 	}
-	data_p->ted_state_p = state_p;
 	state_p->tes_object_p = new_p;
 	ResetTextCodec(&state_p->tes_codec);
 
@@ -956,7 +953,7 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return TextEditor_New(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		TextEditorData *data_p = static_cast<TextEditorData *>(INST_DATA(class_p, object_p));
+		TextEditorData *data_p = InstData<TextEditorData>(class_p, object_p);
 		if (data_p->ted_state_p)
 		{
 			TextEditor_Dispose(data_p->ted_state_p);

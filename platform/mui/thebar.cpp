@@ -96,7 +96,7 @@ IPTR TheBarButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_SET:
 	case OM_UPDATE:
 	{
-		TheBarButtonData *data_p = static_cast<TheBarButtonData *>(INST_DATA(class_p, object_p));
+		TheBarButtonData *data_p = InstData<TheBarButtonData>(class_p, object_p);
 		struct TagItem *shortcut_p = FindTagItem(MUIA_Button_Shortcut, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		QToolButton *tool_button_p = qobject_cast<QToolButton *>(AreaGetWidget(object_p));
 		if (shortcut_p && tool_button_p)
@@ -118,7 +118,7 @@ IPTR TheBarButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
 		if (get_p->opg_AttrID == MUIA_Pressed)
 		{
-			*get_p->opg_Storage = static_cast<TheBarButtonData *>(INST_DATA(class_p, object_p))->tbbd_pressed;
+			*get_p->opg_Storage = InstData<TheBarButtonData>(class_p, object_p)->tbbd_pressed;
 			return TRUE;
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -174,7 +174,7 @@ TheBarState *StateOf(Object *bar_p)
 	{
 		return nullptr;
 	}
-	return static_cast<TheBarData *>(INST_DATA(s_thebar_class_p, bar_p))->tbd_state_p;
+	return InstData<TheBarData>(s_thebar_class_p, bar_p)->tbd_state_p;
 }
 
 std::vector<std::string> CopyNames(IPTR value)
@@ -550,10 +550,13 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *bar_p = reinterpret_cast<Object *>(result);
-			TheBarState *state_p = new TheBarState();
+			TheBarState *state_p = NewInstanceState(class_p, bar_p, &TheBarData::tbd_state_p);
+			if (!state_p)
+			{
+				return FailInstance(class_p, bar_p);
+			}
 			state_p->tbs_rows = 1;
 			state_p->tbs_horiz = TRUE;
-			static_cast<TheBarData *>(INST_DATA(class_p, bar_p))->tbd_state_p = state_p;
 			state_p->tbs_building = TRUE;
 			GroupSetLayoutFunction(bar_p, LayOutBar);
 			state_p->tbs_building = FALSE;
@@ -567,7 +570,7 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		// The buttons are children of the group, which disposes of them; the
 		// bar's own record goes once the object is gone, and without it the
 		// bar arranges nothing in the meantime.
-		TheBarData *data_p = static_cast<TheBarData *>(INST_DATA(class_p, object_p));
+		TheBarData *data_p = InstData<TheBarData>(class_p, object_p);
 		TheBarState *state_p = data_p->tbd_state_p;
 		data_p->tbd_state_p = nullptr;
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
@@ -576,13 +579,13 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_SET:
 	case OM_UPDATE:
-		ApplyTheBarTags(object_p, static_cast<TheBarData *>(INST_DATA(class_p, object_p))->tbd_state_p,
+		ApplyTheBarTags(object_p, InstData<TheBarData>(class_p, object_p)->tbd_state_p,
 			reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		TheBarState *state_p = static_cast<TheBarData *>(INST_DATA(class_p, object_p))->tbd_state_p;
+		TheBarState *state_p = InstData<TheBarData>(class_p, object_p)->tbd_state_p;
 		switch (get_p->opg_AttrID)
 		{
 		case MUIA_TheBar_Rows:
@@ -600,7 +603,7 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		// ID, attribute, value, target, count, then the target's method and
 		// its arguments: a notification on that button's object.
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
-		TheBarState *state_p = static_cast<TheBarData *>(INST_DATA(class_p, object_p))->tbd_state_p;
+		TheBarState *state_p = InstData<TheBarData>(class_p, object_p)->tbd_state_p;
 		Object *button_p = ButtonWithId(state_p, args[0]);
 		IPTR count = args[4];
 		if (!button_p || count == 0 || count > 64)
@@ -615,7 +618,7 @@ IPTR TheBarDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case MUIM_TheBar_GetObject:
 	{
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
-		return reinterpret_cast<IPTR>(ButtonWithId(static_cast<TheBarData *>(INST_DATA(class_p, object_p))->tbd_state_p, args[0]));
+		return reinterpret_cast<IPTR>(ButtonWithId(InstData<TheBarData>(class_p, object_p)->tbd_state_p, args[0]));
 	}
 	default:
 		return IDoSuperMethodA(class_p, object_p, msg_p);

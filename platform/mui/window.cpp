@@ -231,7 +231,7 @@ WindowState *StateOf(Object *object_p)
 	{
 		return nullptr;
 	}
-	return static_cast<WindowData *>(INST_DATA(s_window_class_p, object_p))->wd_state_p;
+	return InstData<WindowData>(s_window_class_p, object_p)->wd_state_p;
 }
 
 // "[*]" in a Qt window title marks where a modified flag goes; a title
@@ -510,22 +510,20 @@ void ApplyWindowTags(Object *window_object_p, WindowState *state_p, struct TagIt
 IPTR WindowNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
-	// Objects given to the window belong to it; when one of them is
-	// missing (its creation failed) the window fails and disposes of the
-	// other, so callers need only one check.
-	struct TagItem *root_tag_p = FindTagItem(MUIA_Window_RootObject, tags);
-	struct TagItem *strip_tag_p = FindTagItem(MUIA_Window_Menustrip, tags);
-	BOOL missing = (root_tag_p && !root_tag_p->ti_Data) || (strip_tag_p && !strip_tag_p->ti_Data);
-	IPTR result = missing ? 0 : IDoSuperMethodA(class_p, object_p, msg_p);
+	// The root object and the menu strip belong to the window, as children
+	// to a group.
+	std::vector<Object *> parts;
+	IPTR result = NewContainer(class_p, object_p, msg_p, {MUIA_Window_RootObject, MUIA_Window_Menustrip}, &parts);
 	if (!result)
 	{
-		DisposeObject(root_tag_p ? reinterpret_cast<Object *>(root_tag_p->ti_Data) : nullptr);
-		DisposeObject(strip_tag_p ? reinterpret_cast<Object *>(strip_tag_p->ti_Data) : nullptr);
 		return 0;
 	}
 	Object *window_object_p = reinterpret_cast<Object *>(result);
-	WindowState *state_p = new WindowState();
-	static_cast<WindowData *>(INST_DATA(class_p, window_object_p))->wd_state_p = state_p;
+	WindowState *state_p = NewInstanceState(class_p, window_object_p, &WindowData::wd_state_p);
+	if (!state_p)
+	{
+		return FailContainer(class_p, window_object_p, parts);
+	}
 	InstallDropFilter();
 	state_p->ws_window_p = new ScrivletWindow(window_object_p);
 	state_p->ws_window_p->setAttribute(Qt::WA_QuitOnClose, false);
@@ -541,7 +539,7 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return WindowNew(class_p, object_p, msg_p);
 	case OM_DISPOSE:
 	{
-		WindowData *data_p = static_cast<WindowData *>(INST_DATA(class_p, object_p));
+		WindowData *data_p = InstData<WindowData>(class_p, object_p);
 		WindowState *state_p = data_p->wd_state_p;
 		if (state_p)
 		{
@@ -557,8 +555,7 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 				}
 			}
 			delete state_p->ws_window_p.data();
-			delete state_p;
-			data_p->wd_state_p = nullptr;
+			DeleteInstanceState(class_p, object_p, &WindowData::wd_state_p);
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
@@ -566,14 +563,14 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_UPDATE:
 	{
 		// The window changes first, then the notifications see the new state.
-		WindowState *state_p = static_cast<WindowData *>(INST_DATA(class_p, object_p))->wd_state_p;
+		WindowState *state_p = InstData<WindowData>(class_p, object_p)->wd_state_p;
 		ApplyWindowTags(object_p, state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, FALSE);
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_GET:
 	{
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
-		WindowState *state_p = static_cast<WindowData *>(INST_DATA(class_p, object_p))->wd_state_p;
+		WindowState *state_p = InstData<WindowData>(class_p, object_p)->wd_state_p;
 		IPTR *storage_p = get_p->opg_Storage;
 		switch (get_p->opg_AttrID)
 		{

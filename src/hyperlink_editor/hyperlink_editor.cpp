@@ -12,7 +12,7 @@ namespace {
 
 HyperlinkEditorData *GetHyperlinkEditorData(Class *class_p, Object *object_p)
 {
-	return static_cast<HyperlinkEditorData *>(INST_DATA(class_p, object_p));
+	return InstData<HyperlinkEditorData>(class_p, object_p);
 }
 
 Object *GetHyperlinkEditorObject(Object *hyperlink_editor_p)

@@ -13,7 +13,7 @@ namespace {
 
 ImageEditorData *GetImageEditorData(Class *class_p, Object *object_p)
 {
-	return static_cast<ImageEditorData *>(INST_DATA(class_p, object_p));
+	return InstData<ImageEditorData>(class_p, object_p);
 }
 
 Object *GetImageEditorObject(Object *image_editor_p)

@@ -83,7 +83,7 @@ IPTR InfoGadget_New(Class *class_p, Object *object_p, Msg msg_p)
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(class_p, new_p));
+	InfoGadgetData *igd_p = InstData<InfoGadgetData>(class_p, new_p);
 	igd_p->igd_text_editor_p = nullptr;
 	igd_p->igd_num_rows = 1;
 	igd_p->igd_num_columns = 1;
@@ -109,7 +109,7 @@ IPTR InfoGadget_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 IPTR InfoGadget_Set(Class *class_p, Object *object_p, Msg msg_p)
 {
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-	InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(class_p, object_p));
+	InfoGadgetData *igd_p = InstData<InfoGadgetData>(class_p, object_p);
 	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
 	struct TagItem *tag_p;
 	while ((tag_p = NextTagItem(&state_p)) != nullptr)

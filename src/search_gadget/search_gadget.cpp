@@ -13,7 +13,7 @@ const char *S_SEARCH_FROM_ENTRIES[] = {"Cursor", "Top", nullptr};
 
 SearchGadgetData *GetSearchGadgetData(Class *class_p, Object *object_p)
 {
-	return static_cast<SearchGadgetData *>(INST_DATA(class_p, object_p));
+	return InstData<SearchGadgetData>(class_p, object_p);
 }
 
 /* The field's text is UTF-8, so the limit counts characters, not bytes: a

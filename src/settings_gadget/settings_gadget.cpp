@@ -255,7 +255,7 @@ IPTR MarkdownSettings_New(Class *class_p, Object *object_p, Msg msg_p)
 	}
 
 	Object *new_p = reinterpret_cast<Object *>(result);
-	MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, new_p));
+	MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, new_p);
 
 	data_p->msd_prefs_p = prefs_p;
 
@@ -271,7 +271,7 @@ IPTR MarkdownSettings_New(Class *class_p, Object *object_p, Msg msg_p)
 
 IPTR MarkdownSettings_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 {
-	MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+	MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 
 	FreeMDPrefs(data_p->msd_prefs_p);
 	data_p->msd_prefs_p = nullptr;
@@ -283,7 +283,7 @@ IPTR MarkdownSettings_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 IPTR MarkdownSettings_Set(Class *class_p, Object *object_p, Msg msg_p)
 {
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-	MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+	MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
 	struct TagItem *tag_p;
 
@@ -352,7 +352,7 @@ IPTR MarkdownSettings_Get(Class *class_p, Object *object_p, Msg msg_p)
 
 	if (get_p->opg_AttrID == MSA_Prefs)
 	{
-		MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+		MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 		IPTR value = reinterpret_cast<IPTR>(data_p->msd_prefs_p);
 
 		*get_p->opg_Storage = value;
@@ -364,7 +364,7 @@ IPTR MarkdownSettings_Get(Class *class_p, Object *object_p, Msg msg_p)
 
 IPTR MarkdownSettings_Save(Class *class_p, Object *object_p)
 {
-	MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+	MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 	char *path_s = RequestFilename(TRUE, "Save conversion settings", nullptr, S_SETTINGS_FILE_NAME_S);
 	BOOL success_flag = FALSE;
 
@@ -387,7 +387,7 @@ IPTR MarkdownSettings_Save(Class *class_p, Object *object_p)
 
 IPTR MarkdownSettings_Load(Class *class_p, Object *object_p)
 {
-	MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+	MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 	char *path_s = RequestFilename(FALSE, "Load conversion settings", nullptr, S_SETTINGS_FILE_NAME_S);
 	BOOL success_flag = FALSE;
 
@@ -430,7 +430,7 @@ IPTR MarkdownSettingsDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 
 		if (result)
 		{
-			MarkdownSettingsData *data_p = static_cast<MarkdownSettingsData *>(INST_DATA(class_p, object_p));
+			MarkdownSettingsData *data_p = InstData<MarkdownSettingsData>(class_p, object_p);
 			UpdateGadgetsFromPrefs(data_p->msd_prefs_p);
 		}
 		return result;

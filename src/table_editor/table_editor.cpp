@@ -26,7 +26,7 @@ const size_t S_CELL_WIDTH = 8;
 
 TableEditorData *GetTableEditorData(Class *class_p, Object *object_p)
 {
-	return static_cast<TableEditorData *>(INST_DATA(class_p, object_p));
+	return InstData<TableEditorData>(class_p, object_p);
 }
 
 /* Parses a count field's text into *count_p, refusing unreadable texts with

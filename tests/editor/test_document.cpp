@@ -56,7 +56,7 @@ protected:
 
 	bool ChangedMark()
 	{
-		InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p_));
+		InfoGadgetData *igd_p = InstData<InfoGadgetData>(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p_);
 		return igd_p->igd_changed != FALSE;
 	}
 

@@ -149,7 +149,7 @@ TEST_F(InfoGadgetTest, ChangedTakesOnlyOneAndZero)
 	EXPECT_FALSE(Checked());
 	SetAttrs(info_p_, IGA_Changed, 2, TAG_DONE);
 	EXPECT_FALSE(Checked());
-	InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p_));
+	InfoGadgetData *igd_p = InstData<InfoGadgetData>(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p_);
 	EXPECT_EQ(igd_p->igd_changed, FALSE);
 }
 
@@ -210,7 +210,7 @@ TEST(InfoGadgetClassTest, NewGadgetShowsOneOneUnchanged)
 {
 	Object *info_p = NewObject(editor_test::GetEditorClasses().ec_info_p->mcc_Class, nullptr, TAG_DONE);
 	ASSERT_NE(info_p, nullptr);
-	InfoGadgetData *igd_p = static_cast<InfoGadgetData *>(INST_DATA(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p));
+	InfoGadgetData *igd_p = InstData<InfoGadgetData>(editor_test::GetEditorClasses().ec_info_p->mcc_Class, info_p);
 	EXPECT_EQ(igd_p->igd_text_editor_p, nullptr);
 	EXPECT_EQ(igd_p->igd_num_rows, 1u);
 	EXPECT_EQ(igd_p->igd_num_columns, 1u);

@@ -26,7 +26,7 @@ inline IPTR FakeWindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 		if (result)
 		{
-			FakeWindowData *data_p = static_cast<FakeWindowData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+			FakeWindowData *data_p = InstData<FakeWindowData>(class_p, reinterpret_cast<Object *>(result));
 			data_p->fwd_system_window = 0;
 			data_p->fwd_answers_window = TRUE;
 			data_p->fwd_titles_p = new std::vector<std::string>();
@@ -35,11 +35,11 @@ inline IPTR FakeWindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return result;
 	}
 	case OM_DISPOSE:
-		delete static_cast<FakeWindowData *>(INST_DATA(class_p, object_p))->fwd_titles_p;
+		delete InstData<FakeWindowData>(class_p, object_p)->fwd_titles_p;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case OM_SET:
 	{
-		FakeWindowData *data_p = static_cast<FakeWindowData *>(INST_DATA(class_p, object_p));
+		FakeWindowData *data_p = InstData<FakeWindowData>(class_p, object_p);
 		struct TagItem *state_p = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 		struct TagItem *tag_p;
 		while ((tag_p = NextTagItem(&state_p)) != nullptr)
@@ -54,7 +54,7 @@ inline IPTR FakeWindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	}
 	case OM_GET:
 	{
-		FakeWindowData *data_p = static_cast<FakeWindowData *>(INST_DATA(class_p, object_p));
+		FakeWindowData *data_p = InstData<FakeWindowData>(class_p, object_p);
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
 		if (get_p->opg_AttrID == MUIA_Window_Window)
 		{
@@ -79,7 +79,7 @@ inline struct MUI_CustomClass *MakeFakeWindowClass()
 
 inline FakeWindowData *FakeWindowOf(struct MUI_CustomClass *mcc_p, Object *window_p)
 {
-	return static_cast<FakeWindowData *>(INST_DATA(mcc_p->mcc_Class, window_p));
+	return InstData<FakeWindowData>(mcc_p->mcc_Class, window_p);
 }
 
 #endif

@@ -32,7 +32,7 @@ IPTR CounterDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 		if (result)
 		{
-			CounterData *data_p = static_cast<CounterData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)));
+			CounterData *data_p = InstData<CounterData>(class_p, reinterpret_cast<Object *>(result));
 			data_p->cd_value = GetTagData(kValueAttr, 0, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
 		return result;
@@ -41,7 +41,7 @@ IPTR CounterDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_UPDATE:
 	{
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-		CounterData *data_p = static_cast<CounterData *>(INST_DATA(class_p, object_p));
+		CounterData *data_p = InstData<CounterData>(class_p, object_p);
 		struct TagItem *state_p = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 		struct TagItem *tag_p;
 		while ((tag_p = NextTagItem(&state_p)) != nullptr)
@@ -62,7 +62,7 @@ IPTR CounterDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		opGet *get_p = reinterpret_cast<opGet *>(msg_p);
 		if (get_p->opg_AttrID == kValueAttr)
 		{
-			*get_p->opg_Storage = static_cast<CounterData *>(INST_DATA(class_p, object_p))->cd_value;
+			*get_p->opg_Storage = InstData<CounterData>(class_p, object_p)->cd_value;
 			return TRUE;
 		}
 		return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -70,7 +70,7 @@ IPTR CounterDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case kAddMethod:
 	{
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
-		CounterData *data_p = static_cast<CounterData *>(INST_DATA(class_p, object_p));
+		CounterData *data_p = InstData<CounterData>(class_p, object_p);
 		SetAttrs(object_p, kValueAttr, data_p->cd_value + args[0], TAG_DONE);
 		return data_p->cd_value;
 	}
@@ -122,7 +122,7 @@ TEST_F(ObjectModelTest, AttributeListsApplyInOrder)
 {
 	std::vector<IPTR> seen;
 	Object *o = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
-	static_cast<CounterData *>(INST_DATA(mcc_p->mcc_Class, o))->cd_seen_p = &seen;
+	InstData<CounterData>(mcc_p->mcc_Class, o)->cd_seen_p = &seen;
 	struct TagItem more[] = {{kValueAttr, 3}, {TAG_DONE, 0}};
 	struct TagItem tags[] = {{kValueAttr, 1}, {TAG_IGNORE, 99}, {kValueAttr, 2}, {TAG_MORE, reinterpret_cast<IPTR>(more)}};
 	SetAttrsA(o, tags);
@@ -241,3 +241,88 @@ TEST(RequesterClass, PresenterReceivesTheMessageAndResult)
 }
 
 } // namespace
+
+// ---- State kept by a class ---------------------------------------------------
+
+namespace {
+
+constexpr Tag kFailStateAttr = 0xF9990003u;
+
+int g_live_states = 0;
+
+struct KeptState
+{
+	KeptState() { ++g_live_states; }
+	~KeptState() { --g_live_states; }
+	std::string ks_text = "kept";
+};
+
+struct StatefulData
+{
+	KeptState *sd_state_p;
+};
+
+IPTR StatefulDispatcher(Class *class_p, Object *object_p, Msg msg_p)
+{
+	switch (msg_p->MethodID)
+	{
+	case OM_NEW:
+	{
+		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
+		if (!result)
+		{
+			return 0;
+		}
+		Object *new_p = reinterpret_cast<Object *>(result);
+		KeptState *state_p = NewInstanceState(class_p, new_p, &StatefulData::sd_state_p);
+		// The test stands in for an allocation that fails after the state.
+		if (!state_p || GetTagData(kFailStateAttr, FALSE, reinterpret_cast<opSet *>(msg_p)->ops_AttrList))
+		{
+			return FailInstance(class_p, new_p);
+		}
+		return result;
+	}
+	case OM_DISPOSE:
+		DeleteInstanceState(class_p, object_p, &StatefulData::sd_state_p);
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	default:
+		return IDoSuperMethodA(class_p, object_p, msg_p);
+	}
+}
+
+} // namespace
+
+// The state lives exactly as long as its object, and an OM_NEW that fails
+// after making it leaves neither the object nor the state behind.
+TEST(InstanceState, LivesWithItsObjectAndGoesWithAFailedCreation)
+{
+	struct MUI_CustomClass *class_p = MUI_CreateCustomClass(nullptr, "Notify.mui", nullptr, sizeof(StatefulData),
+		StatefulDispatcher);
+	ASSERT_NE(class_p, nullptr);
+
+	Object *object_p = NewObject(class_p->mcc_Class, nullptr, TAG_DONE);
+	ASSERT_NE(object_p, nullptr);
+	EXPECT_EQ(1, g_live_states);
+	EXPECT_EQ("kept", InstData<StatefulData>(class_p->mcc_Class, object_p)->sd_state_p->ks_text);
+	EXPECT_EQ(1u, class_p->mcc_Class->cl_ObjectCount);
+
+	EXPECT_EQ(nullptr, NewObject(class_p->mcc_Class, nullptr, kFailStateAttr, TRUE, TAG_DONE));
+	EXPECT_EQ(1, g_live_states);
+	EXPECT_EQ(1u, class_p->mcc_Class->cl_ObjectCount);
+
+	DisposeObject(object_p);
+	EXPECT_EQ(0, g_live_states);
+	EXPECT_EQ(0u, class_p->mcc_Class->cl_ObjectCount);
+	EXPECT_TRUE(MUI_DeleteCustomClass(class_p));
+}
+
+// The object model's own classes are found by name like every other.
+TEST(InstanceState, CoreClassesAreFoundByName)
+{
+	for (const char *name_s : {"rootclass", "Notify.mui", "requester.class"})
+	{
+		Class *class_p = FindPublicClass(name_s);
+		ASSERT_NE(class_p, nullptr) << name_s;
+		EXPECT_STREQ(name_s, class_p->cl_ID);
+	}
+}

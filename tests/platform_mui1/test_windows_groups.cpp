@@ -433,7 +433,7 @@ IPTR PanelDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (result)
 		{
 			Object *panel_p = reinterpret_cast<Object *>(result);
-			PanelData *data_p = static_cast<PanelData *>(INST_DATA(class_p, panel_p));
+			PanelData *data_p = InstData<PanelData>(class_p, panel_p);
 			data_p->pd_content_p = MUI_NewObject("Group.mui", TAG_DONE);
 			IDoMethod(panel_p, OM_ADDMEMBER, data_p->pd_content_p);
 		}
@@ -448,7 +448,7 @@ TEST_F(GroupTest, ProgramSubclassesAddContentsThatGoWithThem)
 	ASSERT_NE(panel_class_p, nullptr);
 	Object *panel_p = NewObject(panel_class_p->mcc_Class, nullptr, MUIA_Frame, MUIV_Frame_Text, MUIA_ShortHelp, "Panel", TAG_DONE);
 	ASSERT_NE(panel_p, nullptr);
-	Object *content_p = static_cast<PanelData *>(INST_DATA(panel_class_p->mcc_Class, panel_p))->pd_content_p;
+	Object *content_p = InstData<PanelData>(panel_class_p->mcc_Class, panel_p)->pd_content_p;
 	EXPECT_EQ(WidgetOf(content_p)->parentWidget(), WidgetOf(panel_p));
 	EXPECT_EQ(WidgetOf(panel_p)->toolTip(), QStringLiteral("Panel"));
 	MUI_DisposeObject(panel_p);

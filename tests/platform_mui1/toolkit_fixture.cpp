@@ -19,12 +19,12 @@ IPTR RecorderDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 		if (result)
 		{
-			static_cast<RecorderData *>(INST_DATA(class_p, reinterpret_cast<Object *>(result)))->rd_calls_p = new std::vector<RecordedCall>();
+			InstData<RecorderData>(class_p, reinterpret_cast<Object *>(result))->rd_calls_p = new std::vector<RecordedCall>();
 		}
 		return result;
 	}
 	case OM_DISPOSE:
-		delete static_cast<RecorderData *>(INST_DATA(class_p, object_p))->rd_calls_p;
+		delete InstData<RecorderData>(class_p, object_p)->rd_calls_p;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case kRecordMethod:
 	{
@@ -32,7 +32,7 @@ IPTR RecorderDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		IPTR *args = reinterpret_cast<IPTR *>(msg_p) + 1;
 		RecordedCall call;
 		call.rc_args.assign(args, args + 3);
-		static_cast<RecorderData *>(INST_DATA(class_p, object_p))->rd_calls_p->push_back(call);
+		InstData<RecorderData>(class_p, object_p)->rd_calls_p->push_back(call);
 		return TRUE;
 	}
 	default:
@@ -74,7 +74,7 @@ Object *ToolkitTest::MakeRecorder()
 
 const std::vector<RecordedCall> &ToolkitTest::CallsOf(Object *recorder_p)
 {
-	return *static_cast<RecorderData *>(INST_DATA(tt_recorder_class_p->mcc_Class, recorder_p))->rd_calls_p;
+	return *InstData<RecorderData>(tt_recorder_class_p->mcc_Class, recorder_p)->rd_calls_p;
 }
 
 IPTR ToolkitTest::Get(Object *object_p, uint32 attribute)

@@ -580,7 +580,7 @@ IPTR SubclassDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		// The superclass first, so that widget attributes in the same list
 		// take effect before this class's own.
 		IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-		SubclassData *data_p = static_cast<SubclassData *>(INST_DATA(class_p, object_p));
+		SubclassData *data_p = InstData<SubclassData>(class_p, object_p);
 		struct TagItem *tag_p = FindTagItem(kSubclassAttr, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		if (tag_p)
 		{
@@ -609,7 +609,7 @@ TEST_F(TextEditorOps, TheClassCanBeSubclassedByTheProgram)
 	ASSERT_NE(sub_widget_p, nullptr);
 	// Contents and the subclass's attribute in one list: the widget's first.
 	SetAttrs(sub_p, MUIA_TextEditor_Contents, "twelve chars", kSubclassAttr, 7, TAG_DONE);
-	SubclassData *data_p = static_cast<SubclassData *>(INST_DATA(mcc_p->mcc_Class, sub_p));
+	SubclassData *data_p = InstData<SubclassData>(mcc_p->mcc_Class, sub_p);
 	EXPECT_EQ(data_p->sd_value, IPTR(7));
 	EXPECT_EQ(data_p->sd_length_seen, IPTR(12));
 	// The subclass's method and the widget's notifications.

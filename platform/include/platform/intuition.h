@@ -7,6 +7,7 @@
 #include "platform/utility.h"
 
 #ifdef __cplusplus
+#include <new>
 #include <type_traits>
 extern "C" {
 #endif
@@ -124,6 +125,51 @@ Object *GetObjectParent(Object *object_p);
 void SetObjectParent(Object *object_p, Object *parent_p);
 
 #ifdef __cplusplus
+}
+
+/* ---- Instance data (C++) ------------------------------------------------ */
+
+/* This class's instance data inside an object, as the class's own record. */
+template <typename Data>
+inline Data *InstData(Class *class_p, Object *object_p)
+{
+	return static_cast<Data *>(INST_DATA(class_p, object_p));
+}
+
+/* A class that keeps C++ state (Qt widgets, containers) holds it in an
+ * object its instance data points to: made by NewInstanceState once the
+ * superclass has made the object, ended by DeleteInstanceState on
+ * OM_DISPOSE, after the class's own clean-up.
+ *
+ * The platform layer's one out-of-memory policy: no exception crosses the
+ * object model. State is made without throwing; when it cannot be made,
+ * NewInstanceState gives null and the class fails OM_NEW through
+ * FailInstance, which disposes of what the superclass made and answers 0,
+ * as every failed creation does. (Qt's own allocations inside a widget
+ * follow Qt's rule, which treats running out of memory as fatal.) */
+template <typename Data, typename State>
+inline State *NewInstanceState(Class *class_p, Object *object_p, State *Data::*slot)
+{
+	State *state_p = new (std::nothrow) State();
+	InstData<Data>(class_p, object_p)->*slot = state_p;
+	return state_p;
+}
+
+template <typename Data, typename State>
+inline void DeleteInstanceState(Class *class_p, Object *object_p, State *Data::*slot)
+{
+	Data *data_p = InstData<Data>(class_p, object_p);
+	delete (data_p->*slot);
+	data_p->*slot = nullptr;
+}
+
+/* Ends an OM_NEW that failed after the superclass made the object. The
+ * class's OM_DISPOSE must cope with state that was never made. */
+inline IPTR FailInstance(Class *class_p, Object *object_p)
+{
+	IPTR msg[] = {OM_DISPOSE, 0};
+	ICoerceMethodA(class_p, object_p, reinterpret_cast<Msg>(msg));
+	return 0;
 }
 
 /* ---- Variadic front ends (C++) ------------------------------------------ */
