@@ -255,6 +255,8 @@ struct MUIS_TheBar_Button
 
 #define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
 #define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+#define MUIM_TextEditor_ExportSnapshot 0x80F13813u /* result: the whole text as it is now, to export on any thread with
+                                                  * TextEditorExportSnapshot (then TextEditorFreeSnapshot); null when memory is short */
 #define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
                                                  * (what the string fields hold); when the document cannot hold one of its characters
                                                  * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
@@ -302,6 +304,13 @@ struct Screen;
 struct Window;
 struct Screen *LockPubScreen(const char *name_s);
 void UnlockPubScreen(const char *name_s, struct Screen *screen_p);
+
+/* A snapshot from MUIM_TextEditor_ExportSnapshot, exported on any thread as
+ * MUIM_TextEditor_ExportText would have exported the text when it was taken:
+ * a new string (FreeVec), or null with *error_p (may be null) set to a
+ * MUIV_TextEditor_ExportError_... value. The snapshot stays until freed. */
+char *TextEditorExportSnapshot(APTR snapshot_p, uint32 *error_p);
+void TextEditorFreeSnapshot(APTR snapshot_p);
 
 /* Builds a document for an HTML view off the GUI thread: safe to call from
  * any thread. base_folder_s (or null) resolves relative resources. The
