@@ -32,6 +32,7 @@ extern "C" {
 /* ---- Class -------------------------------------------------------------- */
 
 struct MarkdownPreviewShared;
+struct MarkdownPreviewLines;
 
 typedef struct MarkdownPreviewData
 {
@@ -39,7 +40,7 @@ typedef struct MarkdownPreviewData
 	Object *mpd_text_editor_p;                  /* not owned */
 	const struct MDPrefs *mpd_prefs_p;          /* not owned */
 	BOOL mpd_active_flag;                       /* shown: updates run */
-	uint32 mpd_lines;                           /* lines of the text shown, for following the cursor */
+	struct MarkdownPreviewLines *mpd_block_lines_p; /* the line of the text each block shown starts at */
 } MarkdownPreviewData;
 
 /* Creates the class (a subclass of "HTMLView.mcc"); null on failure. */

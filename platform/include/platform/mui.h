@@ -289,6 +289,9 @@ struct MUIS_TheBar_Button
 #define MUIA_HTMLView_ClickedURL 0x80F13C05u /* notifies: the link clicked (string, valid during the notification) */
 #define MUIA_HTMLView_Prepared   0x80F13C06u /* set: a document from HTMLViewPrepare; the view takes it over */
 #define MUIA_HTMLView_ScrollFraction 0x80F13C07u /* set/get: place in the document, 0 (top) to 10000 (end) */
+#define MUIA_HTMLView_Blocks     0x80F13C08u /* set: a document as blocks from HTMLViewPrepareBlocks; the view takes them over,
+                                             * lays out only the part in view and keeps its place by the block at its top */
+#define MUIA_HTMLView_ShowBlock  0x80F13C09u /* set: bring block n (of MUIA_HTMLView_Blocks) into view, unless it is in view */
 
 /* ---- Bitmap image ("bitmap.image") ------------------------------------- */
 
@@ -318,6 +321,14 @@ void TextEditorFreeSnapshot(APTR snapshot_p);
  * HTMLViewFreePrepared; null when memory is short. */
 APTR HTMLViewPrepare(const char *html_s, const char *base_folder_s);
 void HTMLViewFreePrepared(APTR prepared_p);
+
+/* A document as `count` blocks of HTML, block i running from ends_p[i - 1]
+ * (0 for the first) to ends_p[i] in html_s, for MUIA_HTMLView_Blocks: safe
+ * to call from any thread. Shown together they are the document; each must
+ * be whole (a heading, a paragraph, a whole list or table). Released with
+ * HTMLViewFreeBlocks unless a view took it over; null when memory is short. */
+APTR HTMLViewPrepareBlocks(const char *html_s, const size_t *ends_p, size_t count, const char *base_folder_s);
+void HTMLViewFreeBlocks(APTR blocks_p);
 
 #ifdef __cplusplus
 }
