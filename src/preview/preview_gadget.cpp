@@ -25,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,6 +77,7 @@ namespace {
 
 struct MUI_CustomClass *s_preview_class_p = nullptr;
 
+const char S_URL_PREFIX_S[] = "URL:";
 const char S_URL_FILE_PREFIX_S[] = "URL:file=";
 const char S_URL_CHECK_S[] = "URL:NIL:";
 const char S_NOTICE_HTML_S[] = "<p class=\"notice\">" S_PREVIEW_NOTICE_S "</p>";
@@ -597,6 +599,16 @@ char *MakePreviewLinkTarget(const char *url_s, const char *markdown_filename_s)
 		return nullptr;
 	}
 	std::string url = url_s;
+	// A web page goes to the browser as it is written, place and query too.
+	static const char S_WEB_SCHEMES[][9] = {"http://", "https://"};
+	for (const char *scheme_s : S_WEB_SCHEMES)
+	{
+		const size_t length = std::strlen(scheme_s);
+		if (url.size() > length && strncasecmp(url.c_str(), scheme_s, length) == 0)
+		{
+			return ConcatenateStrings(S_URL_PREFIX_S, url_s);
+		}
+	}
 	// Query and fragment name places inside a file, not the file.
 	size_t end = url.find_first_of("?#");
 	if (end != std::string::npos)

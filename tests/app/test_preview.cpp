@@ -171,7 +171,7 @@ TEST_F(PreviewTest, TypingUpdatesThePane)
 	EXPECT_TRUE(QTest::qWaitFor([&]() { return Shown().find("more words") != std::string::npos; }, 5000)) << Shown();
 }
 
-TEST_F(PreviewTest, ALinkClickHandsTheFileToTheBrowserAndNothingElse)
+TEST_F(PreviewTest, ALinkClickHandsTheFileOrPageToTheBrowserAndNothingElse)
 {
 	const std::string document = scratch.Path() + "/notes.md";
 	SetAttrs(s_editor_p, MEA_Filename, document.c_str(), TAG_DONE);
@@ -191,8 +191,12 @@ TEST_F(PreviewTest, ALinkClickHandsTheFileToTheBrowserAndNothingElse)
 	EXPECT_EQ(urls->ur_calls.size(), 2u) << "one check, one hand-over";
 	// The view itself stays where it was: it does not follow links.
 	EXPECT_NE(Shown().find("web"), std::string::npos);
+	// A web page goes through the same hand-over, as the address itself.
 	click(QStringLiteral("web"));
-	EXPECT_EQ(urls->ur_urls.size(), 1u) << "a web address is no file for the hand-over";
+	ASSERT_EQ(urls->ur_urls.size(), 2u);
+	EXPECT_EQ(urls->ur_urls[1], "https://example.com/");
+	EXPECT_EQ(urls->ur_paths[1], "");
+	EXPECT_EQ(urls->ur_calls.size(), 4u) << "one check, one hand-over each";
 	EXPECT_NE(Shown().find("other"), std::string::npos);
 }
 
@@ -210,7 +214,10 @@ TEST(PreviewLinkTarget, LinksBecomeFileTargets)
 		{"file:///f/g.html", nullptr, "URL:file=/f/g.html"},
 		{"file://localhost/f/h.html", nullptr, "URL:file=/f/h.html"},
 		{"b.md", nullptr, nullptr},
-		{"https://example.com/", "/d/a.md", nullptr},
+		{"https://example.com/a?b=1#c", "/d/a.md", "URL:https://example.com/a?b=1#c"},
+		{"HTTP://example.com/", nullptr, "URL:HTTP://example.com/"},
+		{"http://", "/d/a.md", nullptr},
+		{"ftp://example.com/f", "/d/a.md", nullptr},
 		{"mailto:a@b.c", "/d/a.md", nullptr},
 		{"a%00b.md", "/d/a.md", nullptr},
 		{"", "/d/a.md", nullptr},
