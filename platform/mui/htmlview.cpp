@@ -599,6 +599,7 @@ private:
 	{
 		const size_t count = hvb_blocks.hvbl_html.size();
 		TakeMeasures();
+		hvb_scale = hvb_next_scale;
 		ComputePositions();
 		size_t first = 0;
 		size_t last = count;
@@ -736,10 +737,12 @@ private:
 			hvb_heights[hvb_first + i] = height;
 			i = next;
 		}
-		// Estimates learn from what was laid out.
+		// Estimates learn from what was laid out, from the next layout on:
+		// the blocks above this document must keep the height its top
+		// margin gave them.
 		if (estimated > 0 && measured > 0)
 		{
-			hvb_scale = std::clamp(0.5 * hvb_scale + 0.5 * (measured / estimated), 0.25, 4.0);
+			hvb_next_scale = std::clamp(0.5 * hvb_scale + 0.5 * (measured / estimated), 0.25, 4.0);
 		}
 		ComputePositions();
 	}
@@ -772,6 +775,7 @@ private:
 	size_t hvb_first = 0;               // the blocks laid out: [first, last)
 	size_t hvb_last = 0;
 	double hvb_scale = 1.0;             // laid-out heights against the estimates
+	double hvb_next_scale = 1.0;
 	double hvb_character_width = 8.0;
 	double hvb_line_height = 16.0;
 	double hvb_text_width = 400.0;

@@ -359,6 +359,74 @@ TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
 	EXPECT_EQ(bar_p->value(), bar_p->maximum() / 3) << "the same line: the pane stays";
 }
 
+// A long document is laid out only in and around the view, yet scrolls as
+// a whole: scrolling, the cursor and updates bring the right blocks.
+TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
+{
+	ShowPreview();
+	std::string text;
+	for (int i = 0; i < 3000; ++i)
+	{
+		text += "Paragraph " + std::to_string(i) + " with *some* words.\n\n";
+	}
+	ShowText(text);
+	QScrollBar *bar_p = Browser()->verticalScrollBar();
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
+	EXPECT_LT(Browser()->document()->blockCount(), 1000) << "only a part is laid out";
+	EXPECT_GT(bar_p->maximum(), 3000 * 10) << "the scroll range covers the whole";
+	// The text at the top of the view, and whether a paragraph is in view.
+	auto top_text = [&]() {
+		QTextCursor cursor = Browser()->cursorForPosition(QPoint(20, 20));
+		return cursor.block().text().toStdString();
+	};
+	auto in_view = [&](const std::string &words) {
+		QTextCursor cursor = Browser()->document()->find(QString::fromStdString(words));
+		if (cursor.isNull())
+		{
+			return false;
+		}
+		const QRect rect = Browser()->cursorRect(cursor);
+		return rect.bottom() > 0 && rect.top() < Browser()->viewport()->height();
+	};
+	bar_p->setValue(bar_p->maximum());
+	QApplication::processEvents();
+	EXPECT_TRUE(in_view("Paragraph 2999 ")) << top_text();
+	bar_p->setValue(0);
+	QApplication::processEvents();
+	EXPECT_TRUE(in_view("Paragraph 0 ")) << top_text();
+
+	// The cursor's line brings its paragraph into view.
+	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
+	if (!edit_p)
+	{
+		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
+	}
+	ASSERT_NE(edit_p, nullptr);
+	for (int paragraph : {2000, 1500, 10})
+	{
+		edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(2 * paragraph)));
+		QApplication::processEvents();
+		EXPECT_TRUE(in_view("Paragraph " + std::to_string(paragraph) + " ")) << paragraph << ": " << top_text();
+	}
+
+	// An update elsewhere keeps the paragraph at the top where it is.
+	edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(2 * 1200)));
+	QApplication::processEvents();
+	bar_p->setValue(bar_p->value() + 7);
+	QApplication::processEvents();
+	const std::string before = top_text();
+	const QPoint place = Browser()->cursorRect(Browser()->cursorForPosition(QPoint(20, 20))).topLeft();
+	QTextDocument *document_p = Browser()->document();
+	QTextCursor end(edit_p->document());
+	end.movePosition(QTextCursor::End);
+	end.insertText("An added paragraph.\n");
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return Browser()->document() != document_p; }, 5000));
+	// The same line at the same height of the view (the scroll bar's value
+	// may move a little: the parts not laid out are estimated).
+	EXPECT_EQ(top_text(), before);
+	EXPECT_EQ(Browser()->cursorRect(Browser()->cursorForPosition(QPoint(20, 20))).topLeft(), place);
+}
+
 TEST_F(PreviewTest, ShownStateAndDivisionAreKeptWithTheWindowPlace)
 {
 	ShowPreview();
