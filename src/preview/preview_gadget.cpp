@@ -49,7 +49,8 @@ struct MarkdownPreviewShared
 	PreviewClock::time_point mps_changed_at;
 	std::chrono::milliseconds mps_delay{40};
 	// The gap between the last two keystrokes: a writer typing steadily
-	// pauses that long between keys, which is no pause to update in.
+	// pauses that long between keys, which is no pause to update in;
+	// negative after the first keystroke that follows a pause.
 	std::chrono::milliseconds mps_rhythm{0};
 	// What the last conversion took: documents whose conversion takes
 	// longer than a short pause wait that much longer, so that the worker
@@ -123,6 +124,12 @@ std::string FolderOf(const char *filename_s)
 std::chrono::milliseconds QuietBeforeUpdate(const MarkdownPreviewShared *shared_p)
 {
 	const std::chrono::milliseconds S_MOST_QUIET{90};
+	if (shared_p->mps_rhythm < std::chrono::milliseconds(0))
+	{
+		// The first keystroke after a pause: whether more follow, and how
+		// fast, is not known yet, so the pane waits as for a slow typist.
+		return std::max(shared_p->mps_delay, S_MOST_QUIET);
+	}
 	std::chrono::milliseconds rhythm = shared_p->mps_rhythm * 3 / 2;
 	return std::max(shared_p->mps_delay, std::min(rhythm, S_MOST_QUIET));
 }
@@ -304,7 +311,8 @@ void NoteChange(Object *object_p, MarkdownPreviewData *mpd_p, bool now_flag)
 		std::chrono::milliseconds gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - shared_p->mps_changed_at);
 		// Only keystrokes close together make a rhythm; after a real pause
 		// the pane follows at the set delay again.
-		shared_p->mps_rhythm = !now_flag && gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(0);
+		shared_p->mps_rhythm = now_flag ? std::chrono::milliseconds(0)
+			: gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(-1);
 		shared_p->mps_dirty_flag = true;
 		shared_p->mps_changed_at = now;
 		if (now_flag)
