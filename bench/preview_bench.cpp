@@ -4,9 +4,10 @@
 //    shown (swapped in and painted) the new text;
 //  - the longest pause of the GUI thread after the burst, pane open and
 //    closed: every processEvents() slice is timed, so a callback the preview
-//    runs there (the text export, the document swap, freeing the old
-//    document, layout and paint) shows up as one long slice; the export and
-//    the swap are also timed on their own through a thin subclass;
+//    runs there (the snapshot of the text, showing the new blocks: laying
+//    out those in view, layout and paint) shows up as one long slice; the
+//    snapshot (MPM_Export) and the showing (MPM_Deliver) are also timed on
+//    their own through a thin subclass;
 //  - typing cost: the GUI thread's busy time for typed characters at a fast
 //    typist's pace, pane open against pane closed;
 //  - the pane's memory with 1 MB shown (resident set, open minus closed).

@@ -200,7 +200,7 @@ for d in (pv or {}).get('sizes', []):
         d['delay_ms'], d['delay_max_ms']), 'ms', d['delay_ms'], '<= 100' if small else '',
         d['delay_ms'] <= 100 if small else None)
     row('preview %s: longest GUI-thread pause, pane open' % label,
-        'export %.1f ms, swap %.1f ms; pane closed %.1f ms' % (d['export_ms'], d['deliver_ms'], d['pause_closed_ms']),
+        'text snapshot %.1f ms, blocks shown %.1f ms; pane closed %.1f ms' % (d['export_ms'], d['deliver_ms'], d['pause_closed_ms']),
         'ms', d['pause_open_ms'], '<= 16' if small else '', d['pause_open_ms'] <= 16 if small else None)
     r = d['typing_open_ms'] / d['typing_closed_ms'] if d['typing_closed_ms'] > 0 else 0
     row('preview %s: typing, pane open / closed' % label, '%.1f ms vs %.1f ms busy for 30 keys' % (

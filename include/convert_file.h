@@ -4,6 +4,7 @@
 #ifndef CONVERT_FILE_H
 #define CONVERT_FILE_H
 
+#include "md_to_html.h"
 #include "prefs.h"
 
 #ifdef __cplusplus
@@ -29,6 +30,12 @@ char *MakeHTMLFilename(const char *markdown_filename_s);
  * flags of prefs_p (null: the defaults). TRUE with *html_ss set to a new
  * string (FreeCopiedString); FALSE with *html_ss null. */
 BOOL ConvertMarkdown(const char *markdown_s, const MDPrefs *prefs_p, char **html_ss);
+
+/* The body of ConvertMarkdown's document for the same text and settings
+ * (same flags, same bound), cut into its top-level blocks, for showing it
+ * a part at a time. TRUE with *list_p filled (FreeHTMLBlockList); FALSE
+ * exactly when ConvertMarkdown fails. */
+BOOL ConvertMarkdownToBlocks(const char *markdown_s, const MDPrefs *prefs_p, HTMLBlockList *list_p);
 
 /* Converts markdown_s and writes the document to MakeHTMLFilename's name
  * for markdown_filename_s, replacing that file whole or not at all. Shows

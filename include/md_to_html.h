@@ -59,6 +59,33 @@ BOOL ConvertText(const char *in_s, char **out_ss, uint16 parser_flags, uint16 re
 /* ConvertText with an explicit limit on the HTML collected from md4c. */
 BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag, size_t limit);
 
+/* One top-level block of the HTML: a heading, a paragraph, a whole list,
+ * quote, table or code block, a rule, or a run of raw HTML blocks. */
+typedef struct HTMLBlock
+{
+	size_t hb_end;    /* where its HTML ends in the body; it starts where the block before ends */
+	size_t hb_source; /* the byte of the text its first text comes from, or HTML_BLOCK_NO_SOURCE */
+} HTMLBlock;
+
+/* A block that shows none of the text's bytes (a rule, an empty code block). */
+#define HTML_BLOCK_NO_SOURCE ((size_t) -1)
+
+/* The body of a conversion cut into its top-level blocks. */
+typedef struct HTMLBlockList
+{
+	char *hbl_body_s;         /* md4c's fragment, exactly as ConvertText without the frame writes it */
+	size_t hbl_length;        /* its bytes */
+	HTMLBlock *hbl_blocks_p;  /* in order; the last one ends at hbl_length */
+	size_t hbl_count;
+} HTMLBlockList;
+
+/* ConvertText of in_s without the frame, with the same limit, and the body
+ * cut into its top-level blocks. On FALSE *list_p is left empty. */
+BOOL ConvertTextToBlocks(const char *in_s, uint16 parser_flags, uint16 renderer_flags, HTMLBlockList *list_p);
+
+/* Releases what a list holds and empties it; an empty list is left alone. */
+void FreeHTMLBlockList(HTMLBlockList *list_p);
+
 #ifdef __cplusplus
 }
 #endif

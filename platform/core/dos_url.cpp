@@ -1,4 +1,5 @@
-// The "URL:" hand-over: files given to the user's default web browser.
+// The "URL:" hand-over: files and web pages given to the user's default web
+// browser.
 //
 // The browser is reached through a hook (the toolkit installs one that uses
 // its desktop services; tests install a recorder). Without a hook the
@@ -214,6 +215,46 @@ std::string FileURLFromPath(const std::string &absolute)
 	return url;
 }
 
+// A web address ("http://" or "https://", any case, and a host) as one
+// well-formed URL: the characters a URL holds as they are stay (a '%' too,
+// so escapes already in it are kept), every other byte is percent-encoded.
+bool MakeWebURL(CONST_STRPTR name_s, std::string &url)
+{
+	static const char S_HTTP_S[] = "http://";
+	static const char S_HTTPS_S[] = "https://";
+	static const char S_KEPT_S[] = "-._~:/?#[]@!$&'()*+,;=%";
+	size_t scheme = 0;
+	if (std::strlen(name_s) > sizeof S_HTTP_S - 1 && EqualsNoCase(name_s, S_HTTP_S, sizeof S_HTTP_S - 1))
+	{
+		scheme = sizeof S_HTTP_S - 1;
+	}
+	else if (std::strlen(name_s) > sizeof S_HTTPS_S - 1 && EqualsNoCase(name_s, S_HTTPS_S, sizeof S_HTTPS_S - 1))
+	{
+		scheme = sizeof S_HTTPS_S - 1;
+	}
+	if (scheme == 0 || name_s[scheme] == '/')
+	{
+		return false;
+	}
+	static const char S_HEX[] = "0123456789ABCDEF";
+	url.clear();
+	for (const char *p = name_s; *p; ++p)
+	{
+		const unsigned char c = static_cast<unsigned char>(*p);
+		if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c && std::strchr(S_KEPT_S, c)))
+		{
+			url += static_cast<char>(c);
+		}
+		else
+		{
+			url += '%';
+			url += S_HEX[c >> 4];
+			url += S_HEX[c & 0x0F];
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 BPTR OpenURLHandle(CONST_STRPTR name_s, int32 mode)
@@ -244,6 +285,13 @@ BPTR OpenURLHandle(CONST_STRPTR name_s, int32 mode)
 		message.uhm_Action = URLA_OPEN;
 		message.uhm_URL = url.c_str();
 		message.uhm_Path = absolute.c_str();
+	}
+	else if (MakeWebURL(name_s, url))
+	{
+		// A web page: no file behind it.
+		message.uhm_Action = URLA_OPEN;
+		message.uhm_URL = url.c_str();
+		message.uhm_Path = nullptr;
 	}
 	else
 	{

@@ -39,6 +39,7 @@
 #include "area.h"
 #include "texteditor_codec.h"
 #include "texteditor_highlight.h"
+#include "texteditor_snapshot.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -977,6 +978,13 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case MUIM_TextEditor_ExportText:
 		return reinterpret_cast<IPTR>(ExportWholeText(GetTextEditorState(class_p, object_p), FALSE, nullptr));
+	case MUIM_TextEditor_ExportSnapshot:
+	{
+		// A copy of the characters only: the export itself runs wherever
+		// the snapshot goes.
+		TextEditorState *state_p = GetTextEditorState(class_p, object_p);
+		return state_p->tes_widget_p ? reinterpret_cast<IPTR>(MakeTextEditorSnapshot(state_p->tes_widget_p->document()->toRawText(), &state_p->tes_codec)) : 0;
+	}
 	case MUIM_TextEditor_ExportBytes:
 	{
 		size_t length = 0;

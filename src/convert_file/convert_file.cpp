@@ -31,6 +31,14 @@ BOOL ConvertMarkdown(const char *markdown_s, const MDPrefs *prefs_p, char **html
 	return ConvertText(markdown_s, html_ss, parser_flags, renderer_flags, TRUE);
 }
 
+BOOL ConvertMarkdownToBlocks(const char *markdown_s, const MDPrefs *prefs_p, HTMLBlockList *list_p)
+{
+	uint16 parser_flags = 0;
+	uint16 renderer_flags = 0;
+	GetMD4CFlagsFromPrefs(prefs_p, &parser_flags, &renderer_flags);
+	return ConvertTextToBlocks(markdown_s, parser_flags, renderer_flags, list_p);
+}
+
 ConvertFileResult ConvertMarkdownToFile(const char *markdown_s, const MDPrefs *prefs_p, const char *markdown_filename_s,
 	char **html_filename_ss)
 {

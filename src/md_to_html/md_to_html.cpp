@@ -1,8 +1,13 @@
 // Markdown to HTML through md4c, collected in a byte buffer.
 #include "md_to_html.h"
 
+#include "string_utils.h"
+
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -281,8 +286,168 @@ bool OutgrowsLimit(const char *in_s, size_t in_length, uint16 parser_flags, size
 	return estimate.ge_bytes > limit;
 }
 
+struct BlockSplitter;
+
 BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag,
-	size_t limit);
+	size_t limit, BlockSplitter *splitter_p = nullptr);
+
+/* ---- Cutting the body into top-level blocks ------------------------------
+ * md4c's renderer writes each tag that opens or closes a block as a chunk of
+ * its own, from its own strings; everything from the text (words, raw HTML)
+ * comes as chunks that point into the text. So the chunks that do not point
+ * into the text and are exactly such a tag tell where the top-level blocks
+ * begin and end, and raw HTML can never be mistaken for one of them. A run
+ * of raw HTML blocks at the top shows no tag of its own: it lasts until the
+ * next block opens. */
+enum ChunkKind
+{
+	CK_OTHER,
+	CK_OPEN_CONTAINER,  /* list, quote, table: blocks inside */
+	CK_CLOSE_CONTAINER,
+	CK_OPEN_LEAF,       /* heading, paragraph, code block */
+	CK_CLOSE_LEAF,
+	CK_RULE
+};
+
+struct BlockSplitter
+{
+	ConversionOutput bs_output;
+	const char *bs_in_s;
+	size_t bs_in_length;
+	std::vector<HTMLBlock> bs_blocks;
+	int bs_depth;           /* open containers */
+	bool bs_leaf_flag;      /* inside a top-level leaf block */
+	bool bs_open_flag;      /* a top-level block has begun */
+	bool bs_raw_flag;       /* that block is raw HTML */
+	bool bs_failed_flag;    /* no memory for the list */
+	size_t bs_source;
+};
+
+bool ChunkIs(const char *text_s, unsigned size, const char *tag_s)
+{
+	const size_t length = std::strlen(tag_s);
+	return size == length && std::memcmp(text_s, tag_s, length) == 0;
+}
+
+bool ChunkStarts(const char *text_s, unsigned size, const char *tag_s)
+{
+	const size_t length = std::strlen(tag_s);
+	return size >= length && std::memcmp(text_s, tag_s, length) == 0;
+}
+
+ChunkKind ClassifyChunk(const char *text_s, unsigned size)
+{
+	if (size < 3 || text_s[0] != '<')
+	{
+		return CK_OTHER;
+	}
+	if (text_s[1] == '/')
+	{
+		if (ChunkIs(text_s, size, "</p>\n") || ChunkIs(text_s, size, "</code></pre>\n")
+			|| (size == 6 && text_s[2] == 'h' && text_s[3] >= '1' && text_s[3] <= '6' && text_s[4] == '>' && text_s[5] == '\n'))
+		{
+			return CK_CLOSE_LEAF;
+		}
+		if (ChunkIs(text_s, size, "</ul>\n") || ChunkIs(text_s, size, "</ol>\n") || ChunkIs(text_s, size, "</blockquote>\n")
+			|| ChunkIs(text_s, size, "</table>\n"))
+		{
+			return CK_CLOSE_CONTAINER;
+		}
+		return CK_OTHER;
+	}
+	if (ChunkIs(text_s, size, "<p>") || ChunkStarts(text_s, size, "<pre><code")
+		|| (size == 4 && text_s[1] == 'h' && text_s[2] >= '1' && text_s[2] <= '6' && text_s[3] == '>'))
+	{
+		return CK_OPEN_LEAF;
+	}
+	if (ChunkIs(text_s, size, "<ul>\n") || ChunkIs(text_s, size, "<ol>\n") || ChunkStarts(text_s, size, "<ol start=")
+		|| ChunkIs(text_s, size, "<blockquote>\n") || ChunkIs(text_s, size, "<table>\n"))
+	{
+		return CK_OPEN_CONTAINER;
+	}
+	if (ChunkIs(text_s, size, "<hr>\n") || ChunkIs(text_s, size, "<hr />\n"))
+	{
+		return CK_RULE;
+	}
+	return CK_OTHER;
+}
+
+void EndBlock(BlockSplitter *splitter_p)
+{
+	HTMLBlock block;
+	block.hb_end = splitter_p->bs_output.co_buffer_p->bb_current_index;
+	block.hb_source = splitter_p->bs_source;
+	try
+	{
+		splitter_p->bs_blocks.push_back(block);
+	}
+	catch (const std::bad_alloc &)
+	{
+		splitter_p->bs_failed_flag = true;
+	}
+	splitter_p->bs_open_flag = false;
+	splitter_p->bs_raw_flag = false;
+	splitter_p->bs_source = HTML_BLOCK_NO_SOURCE;
+}
+
+void SplitChunk(const char *text_s, unsigned size, void *data_p)
+{
+	BlockSplitter *splitter_p = static_cast<BlockSplitter *>(data_p);
+	const bool from_text_flag = text_s >= splitter_p->bs_in_s && text_s < splitter_p->bs_in_s + splitter_p->bs_in_length;
+	const ChunkKind kind = from_text_flag ? CK_OTHER : ClassifyChunk(text_s, size);
+	const bool top_flag = splitter_p->bs_depth == 0 && !splitter_p->bs_leaf_flag;
+	if (top_flag && kind != CK_OTHER)
+	{
+		if (splitter_p->bs_raw_flag)
+		{
+			EndBlock(splitter_p);
+		}
+		splitter_p->bs_open_flag = true;
+	}
+	else if (top_flag && !splitter_p->bs_open_flag)
+	{
+		splitter_p->bs_open_flag = true;
+		splitter_p->bs_raw_flag = true;
+	}
+	if (from_text_flag && splitter_p->bs_source == HTML_BLOCK_NO_SOURCE)
+	{
+		splitter_p->bs_source = static_cast<size_t>(text_s - splitter_p->bs_in_s);
+	}
+	AppendChunk(text_s, size, &splitter_p->bs_output);
+	switch (kind)
+	{
+	case CK_OPEN_CONTAINER:
+		++splitter_p->bs_depth;
+		break;
+	case CK_CLOSE_CONTAINER:
+		if (splitter_p->bs_depth > 0 && --splitter_p->bs_depth == 0)
+		{
+			EndBlock(splitter_p);
+		}
+		break;
+	case CK_OPEN_LEAF:
+		if (splitter_p->bs_depth == 0)
+		{
+			splitter_p->bs_leaf_flag = true;
+		}
+		break;
+	case CK_CLOSE_LEAF:
+		if (splitter_p->bs_depth == 0 && splitter_p->bs_leaf_flag)
+		{
+			splitter_p->bs_leaf_flag = false;
+			EndBlock(splitter_p);
+		}
+		break;
+	case CK_RULE:
+		if (splitter_p->bs_depth == 0)
+		{
+			EndBlock(splitter_p);
+		}
+		break;
+	case CK_OTHER:
+		break;
+	}
+}
 
 } // namespace
 
@@ -376,12 +541,88 @@ BOOL ConvertTextWithinLimit(const char *in_s, char **out_ss, uint16 parser_flags
 	return ConvertLength(in_s, std::strlen(in_s), out_ss, parser_flags, renderer_flags, full_html_flag, limit);
 }
 
+BOOL ConvertTextToBlocks(const char *in_s, uint16 parser_flags, uint16 renderer_flags, HTMLBlockList *list_p)
+{
+	*list_p = HTMLBlockList{nullptr, 0, nullptr, 0};
+	if (!in_s)
+	{
+		return FALSE;
+	}
+	const size_t in_length = std::strlen(in_s);
+	BlockSplitter *splitter_p = new (std::nothrow) BlockSplitter();
+	if (!splitter_p)
+	{
+		return FALSE;
+	}
+	splitter_p->bs_in_s = in_s;
+	splitter_p->bs_in_length = in_length;
+	splitter_p->bs_source = HTML_BLOCK_NO_SOURCE;
+	char *body_s = nullptr;
+	BOOL result = ConvertLength(in_s, in_length, &body_s, parser_flags, renderer_flags, FALSE, GetConversionOutputLimit(in_length), splitter_p);
+	if (result && !splitter_p->bs_failed_flag)
+	{
+		const size_t length = std::strlen(body_s);
+		if (splitter_p->bs_open_flag || (splitter_p->bs_blocks.empty() ? 0 : splitter_p->bs_blocks.back().hb_end) < length)
+		{
+			try
+			{
+				splitter_p->bs_blocks.push_back(HTMLBlock{length, splitter_p->bs_source});
+			}
+			catch (const std::bad_alloc &)
+			{
+				splitter_p->bs_failed_flag = true;
+			}
+		}
+		const size_t count = splitter_p->bs_blocks.size();
+		HTMLBlock *blocks_p = static_cast<HTMLBlock *>(std::malloc((count ? count : 1) * sizeof(HTMLBlock)));
+		if (blocks_p && !splitter_p->bs_failed_flag)
+		{
+			if (count)
+			{
+				std::memcpy(blocks_p, splitter_p->bs_blocks.data(), count * sizeof(HTMLBlock));
+			}
+			*list_p = HTMLBlockList{body_s, length, blocks_p, count};
+			body_s = nullptr;
+		}
+		else
+		{
+			std::free(blocks_p);
+			result = FALSE;
+		}
+	}
+	else
+	{
+		result = FALSE;
+	}
+	if (body_s)
+	{
+		FreeCopiedString(body_s);
+	}
+	delete splitter_p;
+	return result;
+}
+
+void FreeHTMLBlockList(HTMLBlockList *list_p)
+{
+	if (!list_p)
+	{
+		return;
+	}
+	if (list_p->hbl_body_s)
+	{
+		FreeCopiedString(list_p->hbl_body_s);
+	}
+	std::free(list_p->hbl_blocks_p);
+	*list_p = HTMLBlockList{nullptr, 0, nullptr, 0};
+}
+
 } // extern "C"
 
 namespace {
 
 /* `in_length` is the text's length up to its terminator. */
-BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag, size_t limit)
+BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 parser_flags, uint16 renderer_flags, BOOL full_html_flag, size_t limit,
+	BlockSplitter *splitter_p)
 {
 	/* md4c is handed the length up to the terminator: it reads one byte past
 	 * the end of its input, which the terminator makes safe. A text too long
@@ -405,7 +646,8 @@ BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 par
 
 	/* Twice the Markdown (and the frame) holds the HTML of typical documents
 	 * without any growth. */
-	ConversionOutput output;
+	ConversionOutput local_output;
+	ConversionOutput &output = splitter_p ? splitter_p->bs_output : local_output;
 	output.co_buffer_p = AllocateByteBuffer(2 * in_length + header_length + footer_length);
 	output.co_limit = limit < SIZE_MAX - header_length ? limit + header_length : SIZE_MAX;
 	output.co_failed_flag = FALSE;
@@ -419,7 +661,8 @@ BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 par
 		AppendChunk(S_HTML_HEADER_S, static_cast<unsigned>(header_length), &output);
 	}
 
-	const int md_result = md_html(in_s, static_cast<MD_SIZE>(in_length), AppendChunk, &output, parser_flags, renderer_flags);
+	const int md_result = splitter_p ? md_html(in_s, static_cast<MD_SIZE>(in_length), SplitChunk, splitter_p, parser_flags, renderer_flags)
+		: md_html(in_s, static_cast<MD_SIZE>(in_length), AppendChunk, &output, parser_flags, renderer_flags);
 
 	if (full_html_flag && md_result == 0)
 	{

@@ -1,7 +1,10 @@
 // The live preview. The GUI thread only notes that the text changed; a
-// worker thread waits for a pause in the typing, asks the GUI thread for the
-// text (one export per update, not per keystroke), converts it exactly as
-// Convert does and builds the view's document, then hands it back. Only the
+// worker thread waits for a pause in the typing, asks the GUI thread for a
+// snapshot of the text (one copy of its characters per update, not per
+// keystroke), exports and converts it exactly as Convert does, cut into its
+// top-level blocks, and hands the blocks back with the line of the text each
+// one starts at. The view lays out only the blocks in and around its visible
+// part, so the GUI thread's share does not grow with the document. Only the
 // latest request counts: text that changed again meanwhile is simply
 // converted again, and a result nobody asked for any more is dropped.
 #include "preview_gadget.h"
@@ -22,9 +25,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -44,28 +49,36 @@ struct MarkdownPreviewShared
 	PreviewClock::time_point mps_changed_at;
 	std::chrono::milliseconds mps_delay{40};
 	// The gap between the last two keystrokes: a writer typing steadily
-	// pauses that long between keys, which is no pause to update in.
+	// pauses that long between keys, which is no pause to update in;
+	// negative after the first keystroke that follows a pause.
 	std::chrono::milliseconds mps_rhythm{0};
-	// What the last conversion took: larger documents wait that much longer,
-	// so that the worker never runs behind the typing.
+	// What the last conversion took: documents whose conversion takes
+	// longer than a short pause wait that much longer, so that the worker
+	// never runs behind the typing.
 	std::chrono::milliseconds mps_last_cost{0};
-	// The request: the text to convert, with its settings and folder.
+	// The request: the text to convert (a snapshot), with its settings and folder.
 	bool mps_request_flag = false;
-	std::string mps_text;
+	APTR mps_snapshot_p = nullptr;
 	MDPrefs mps_prefs = {};
 	bool mps_have_prefs_flag = false;
 	std::string mps_base_folder;
 	// The result, until the GUI thread takes it.
 	bool mps_result_flag = false;
-	APTR mps_document_p = nullptr; // null: the conversion failed
-	uint32 mps_lines = 0;          // lines of the text the result shows
+	APTR mps_blocks_p = nullptr;        // null: the conversion failed
+	std::vector<uint32> mps_block_lines; // the line of the text each block starts at
 	bool mps_deliver_pushed_flag = false;
+};
+
+struct MarkdownPreviewLines
+{
+	std::vector<uint32> mpl_lines;
 };
 
 namespace {
 
 struct MUI_CustomClass *s_preview_class_p = nullptr;
 
+const char S_URL_PREFIX_S[] = "URL:";
 const char S_URL_FILE_PREFIX_S[] = "URL:file=";
 const char S_URL_CHECK_S[] = "URL:NIL:";
 const char S_NOTICE_HTML_S[] = "<p class=\"notice\">" S_PREVIEW_NOTICE_S "</p>";
@@ -111,8 +124,54 @@ std::string FolderOf(const char *filename_s)
 std::chrono::milliseconds QuietBeforeUpdate(const MarkdownPreviewShared *shared_p)
 {
 	const std::chrono::milliseconds S_MOST_QUIET{90};
+	if (shared_p->mps_rhythm < std::chrono::milliseconds(0))
+	{
+		// The first keystroke after a pause: whether more follow, and how
+		// fast, is not known yet, so the pane waits as for a slow typist.
+		return std::max(shared_p->mps_delay, S_MOST_QUIET);
+	}
 	std::chrono::milliseconds rhythm = shared_p->mps_rhythm * 3 / 2;
 	return std::max(shared_p->mps_delay, std::min(rhythm, S_MOST_QUIET));
+}
+
+// The end of each block in the body, and the line of the text each block
+// starts at (a block that shows none of the text: the line of the one
+// before). Lines end in LF, or in CR in a text without any LF.
+bool FindBlockLines(const char *text_s, const HTMLBlockList &list, std::vector<size_t> &ends, std::vector<uint32> &lines)
+{
+	try
+	{
+		ends.resize(list.hbl_count);
+		lines.resize(list.hbl_count);
+	}
+	catch (const std::bad_alloc &)
+	{
+		return false;
+	}
+	const char end_of_line = std::strchr(text_s, '\n') || !std::strchr(text_s, '\r') ? '\n' : '\r';
+	size_t counted_to = 0;
+	uint32 line = 0;
+	for (size_t i = 0; i < list.hbl_count; ++i)
+	{
+		ends[i] = list.hbl_blocks_p[i].hb_end;
+		const size_t source = list.hbl_blocks_p[i].hb_source;
+		if (source != HTML_BLOCK_NO_SOURCE && source >= counted_to)
+		{
+			line += static_cast<uint32>(std::count(text_s + counted_to, text_s + source, end_of_line));
+			counted_to = source;
+		}
+		lines[i] = line;
+	}
+	return true;
+}
+
+// The extra wait of a document whose conversion outlasts a short pause:
+// what it takes beyond that pause. Documents that convert quickly follow
+// at the set delay.
+std::chrono::milliseconds SlowConversionWait(const MarkdownPreviewShared *shared_p)
+{
+	const std::chrono::milliseconds S_QUICK_CONVERSION{50};
+	return std::max(std::chrono::milliseconds(0), shared_p->mps_last_cost - S_QUICK_CONVERSION);
 }
 
 void RunWorker(MarkdownPreviewShared *shared_p)
@@ -122,8 +181,8 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 	{
 		if (shared_p->mps_request_flag)
 		{
-			std::string text;
-			text.swap(shared_p->mps_text);
+			APTR snapshot_p = shared_p->mps_snapshot_p;
+			shared_p->mps_snapshot_p = nullptr;
 			MDPrefs prefs = shared_p->mps_prefs;
 			bool have_prefs = shared_p->mps_have_prefs_flag;
 			std::string folder = shared_p->mps_base_folder;
@@ -131,30 +190,47 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 			lock.unlock();
 
 			PreviewClock::time_point start = PreviewClock::now();
-			char *html_s = nullptr;
-			APTR document_p = nullptr;
-			if (ConvertMarkdown(text.c_str(), have_prefs ? &prefs : nullptr, &html_s))
+			uint32 error = 0;
+			char *text_s = TextEditorExportSnapshot(snapshot_p, &error);
+			TextEditorFreeSnapshot(snapshot_p);
+			APTR blocks_p = nullptr;
+			std::vector<uint32> block_lines;
+			if (text_s)
 			{
-				document_p = HTMLViewPrepare(html_s, folder.empty() ? nullptr : folder.c_str());
-				FreeCopiedString(html_s);
-			}
-			else
-			{
-				DB_LOG("The preview could not convert %lu bytes\n", static_cast<unsigned long>(text.size()));
+				HTMLBlockList list;
+				if (ConvertMarkdownToBlocks(text_s, have_prefs ? &prefs : nullptr, &list))
+				{
+					std::vector<size_t> ends;
+					if (FindBlockLines(text_s, list, ends, block_lines))
+					{
+						blocks_p = HTMLViewPrepareBlocks(list.hbl_body_s, ends.data(), ends.size(), folder.empty() ? nullptr : folder.c_str());
+					}
+					FreeHTMLBlockList(&list);
+				}
+				else
+				{
+					DB_LOG("The preview could not convert %lu bytes\n", static_cast<unsigned long>(std::strlen(text_s)));
+				}
+				FreeVec(text_s);
 			}
 			std::chrono::milliseconds cost = std::chrono::duration_cast<std::chrono::milliseconds>(PreviewClock::now() - start);
-			uint32 lines = static_cast<uint32>(std::count(text.begin(), text.end(), '\n') + 1);
 
 			lock.lock();
 			shared_p->mps_last_cost = cost;
-			if (shared_p->mps_result_flag && shared_p->mps_document_p)
+			if (!text_s)
+			{
+				// A text that cannot be exported (a NUL byte) leaves the pane as it is.
+				DB_LOG("The preview could not export the text (reason %lu)\n", static_cast<unsigned long>(error));
+				continue;
+			}
+			if (shared_p->mps_result_flag && shared_p->mps_blocks_p)
 			{
 				// Not taken yet and already old.
-				HTMLViewFreePrepared(shared_p->mps_document_p);
+				HTMLViewFreeBlocks(shared_p->mps_blocks_p);
 			}
 			shared_p->mps_result_flag = true;
-			shared_p->mps_document_p = document_p;
-			shared_p->mps_lines = lines;
+			shared_p->mps_blocks_p = blocks_p;
+			shared_p->mps_block_lines.swap(block_lines);
 			if (!shared_p->mps_deliver_pushed_flag)
 			{
 				shared_p->mps_deliver_pushed_flag = true;
@@ -164,7 +240,7 @@ void RunWorker(MarkdownPreviewShared *shared_p)
 		}
 		if (shared_p->mps_dirty_flag && !shared_p->mps_export_pushed_flag)
 		{
-			PreviewClock::time_point due = shared_p->mps_changed_at + QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
+			PreviewClock::time_point due = shared_p->mps_changed_at + QuietBeforeUpdate(shared_p) + SlowConversionWait(shared_p);
 			if (PreviewClock::now() >= due)
 			{
 				shared_p->mps_export_pushed_flag = true;
@@ -208,10 +284,15 @@ void StopWorker(MarkdownPreviewShared *shared_p)
 	{
 		shared_p->mps_worker.join();
 	}
-	if (shared_p->mps_document_p)
+	if (shared_p->mps_blocks_p)
 	{
-		HTMLViewFreePrepared(shared_p->mps_document_p);
-		shared_p->mps_document_p = nullptr;
+		HTMLViewFreeBlocks(shared_p->mps_blocks_p);
+		shared_p->mps_blocks_p = nullptr;
+	}
+	if (shared_p->mps_snapshot_p)
+	{
+		TextEditorFreeSnapshot(shared_p->mps_snapshot_p);
+		shared_p->mps_snapshot_p = nullptr;
 	}
 }
 
@@ -230,12 +311,13 @@ void NoteChange(Object *object_p, MarkdownPreviewData *mpd_p, bool now_flag)
 		std::chrono::milliseconds gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - shared_p->mps_changed_at);
 		// Only keystrokes close together make a rhythm; after a real pause
 		// the pane follows at the set delay again.
-		shared_p->mps_rhythm = !now_flag && gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(0);
+		shared_p->mps_rhythm = now_flag ? std::chrono::milliseconds(0)
+			: gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(-1);
 		shared_p->mps_dirty_flag = true;
 		shared_p->mps_changed_at = now;
 		if (now_flag)
 		{
-			shared_p->mps_changed_at -= QuietBeforeUpdate(shared_p) + shared_p->mps_last_cost;
+			shared_p->mps_changed_at -= QuietBeforeUpdate(shared_p) + SlowConversionWait(shared_p);
 		}
 	}
 	shared_p->mps_wake.notify_all();
@@ -258,8 +340,9 @@ IPTR MarkdownPreview_Export(Object *object_p, MarkdownPreviewData *mpd_p)
 	{
 		return 0;
 	}
-	char *text_s = reinterpret_cast<char *>(IDoMethod(mpd_p->mpd_text_editor_p, MUIM_TextEditor_ExportText));
-	if (!text_s)
+	// Only the characters are copied here; the worker exports them.
+	APTR snapshot_p = reinterpret_cast<APTR>(IDoMethod(mpd_p->mpd_text_editor_p, MUIM_TextEditor_ExportSnapshot));
+	if (!snapshot_p)
 	{
 		return 0;
 	}
@@ -268,7 +351,11 @@ IPTR MarkdownPreview_Export(Object *object_p, MarkdownPreviewData *mpd_p)
 	std::string folder = FolderOf(reinterpret_cast<const char *>(filename));
 	{
 		std::lock_guard<std::mutex> guard(shared_p->mps_lock);
-		shared_p->mps_text.assign(text_s);
+		if (shared_p->mps_snapshot_p)
+		{
+			TextEditorFreeSnapshot(shared_p->mps_snapshot_p);
+		}
+		shared_p->mps_snapshot_p = snapshot_p;
 		shared_p->mps_have_prefs_flag = mpd_p->mpd_prefs_p != nullptr;
 		if (mpd_p->mpd_prefs_p)
 		{
@@ -277,7 +364,6 @@ IPTR MarkdownPreview_Export(Object *object_p, MarkdownPreviewData *mpd_p)
 		shared_p->mps_base_folder = folder;
 		shared_p->mps_request_flag = true;
 	}
-	FreeVec(text_s);
 	shared_p->mps_wake.notify_all();
 	return 0;
 }
@@ -285,24 +371,27 @@ IPTR MarkdownPreview_Export(Object *object_p, MarkdownPreviewData *mpd_p)
 IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 {
 	MarkdownPreviewShared *shared_p = mpd_p->mpd_shared_p;
-	APTR document_p = nullptr;
+	APTR blocks_p = nullptr;
 	bool result_flag = false;
 	{
 		std::lock_guard<std::mutex> guard(shared_p->mps_lock);
 		shared_p->mps_deliver_pushed_flag = false;
 		result_flag = shared_p->mps_result_flag;
-		document_p = shared_p->mps_document_p;
-		mpd_p->mpd_lines = shared_p->mps_lines;
+		if (result_flag)
+		{
+			blocks_p = shared_p->mps_blocks_p;
+			mpd_p->mpd_block_lines_p->mpl_lines.swap(shared_p->mps_block_lines);
+		}
 		shared_p->mps_result_flag = false;
-		shared_p->mps_document_p = nullptr;
+		shared_p->mps_blocks_p = nullptr;
 	}
 	if (!result_flag)
 	{
 		return 0;
 	}
-	if (document_p)
+	if (blocks_p)
 	{
-		SetAttrs(object_p, MUIA_HTMLView_Prepared, document_p, TAG_DONE);
+		SetAttrs(object_p, MUIA_HTMLView_Blocks, blocks_p, TAG_DONE);
 	}
 	else
 	{
@@ -311,19 +400,20 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 	return 0;
 }
 
-// The pane follows the writing: the cursor's line, as a share of the text's
-// lines, is the same share of the rendered document.
+// The pane follows the writing: it shows the block the cursor's line is in
+// (the last block starting at or above that line).
 IPTR MarkdownPreview_FollowCursor(Object *object_p, MarkdownPreviewData *mpd_p)
 {
-	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || mpd_p->mpd_lines < 2)
+	const std::vector<uint32> &lines = mpd_p->mpd_block_lines_p->mpl_lines;
+	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || lines.empty())
 	{
 		return 0;
 	}
 	IPTR line = 0;
 	GetAttr(MUIA_TextEditor_CursorY, mpd_p->mpd_text_editor_p, &line);
-	IPTR last = mpd_p->mpd_lines - 1;
-	IPTR fraction = std::min<IPTR>(line, last) * 10000 / last;
-	SetAttrs(object_p, MUIA_HTMLView_ScrollFraction, fraction, TAG_DONE);
+	auto it = std::upper_bound(lines.begin(), lines.end(), static_cast<uint32>(std::min<IPTR>(line, UINT32_MAX)));
+	size_t block = it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
+	SetAttrs(object_p, MUIA_HTMLView_ShowBlock, block, TAG_DONE);
 	return 0;
 }
 
@@ -422,22 +512,26 @@ bool DecodePercent(const std::string &in, std::string &out)
 IPTR MarkdownPreview_New(Class *class_p, Object *object_p, Msg msg_p)
 {
 	MarkdownPreviewShared *shared_p = new (std::nothrow) MarkdownPreviewShared();
-	if (!shared_p)
+	MarkdownPreviewLines *block_lines_p = new (std::nothrow) MarkdownPreviewLines();
+	if (!shared_p || !block_lines_p)
 	{
+		delete shared_p;
+		delete block_lines_p;
 		return 0;
 	}
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
 	if (!result)
 	{
 		delete shared_p;
+		delete block_lines_p;
 		return 0;
 	}
 	Object *new_p = reinterpret_cast<Object *>(result);
-	MarkdownPreviewData *mpd_p = static_cast<MarkdownPreviewData *>(INST_DATA(class_p, new_p));
+	MarkdownPreviewData *mpd_p = InstData<MarkdownPreviewData>(class_p, new_p);
 	mpd_p->mpd_shared_p = shared_p;
 	mpd_p->mpd_text_editor_p = nullptr;
 	mpd_p->mpd_prefs_p = nullptr;
-	mpd_p->mpd_lines = 0;
+	mpd_p->mpd_block_lines_p = block_lines_p;
 	IPTR shown = FALSE;
 	GetAttr(MUIA_ShowMe, new_p, &shown);
 	mpd_p->mpd_active_flag = shown ? TRUE : FALSE;
@@ -446,20 +540,22 @@ IPTR MarkdownPreview_New(Class *class_p, Object *object_p, Msg msg_p)
 
 IPTR MarkdownPreview_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 {
-	MarkdownPreviewData *mpd_p = static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p));
+	MarkdownPreviewData *mpd_p = InstData<MarkdownPreviewData>(class_p, object_p);
 	if (mpd_p->mpd_shared_p)
 	{
 		StopWorker(mpd_p->mpd_shared_p);
 		delete mpd_p->mpd_shared_p;
 		mpd_p->mpd_shared_p = nullptr;
 	}
+	delete mpd_p->mpd_block_lines_p;
+	mpd_p->mpd_block_lines_p = nullptr;
 	return IDoSuperMethodA(class_p, object_p, msg_p);
 }
 
 IPTR MarkdownPreview_Set(Class *class_p, Object *object_p, Msg msg_p)
 {
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-	MarkdownPreviewData *mpd_p = static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p));
+	MarkdownPreviewData *mpd_p = InstData<MarkdownPreviewData>(class_p, object_p);
 	struct TagItem *state_p = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
 	struct TagItem *tag_p;
 	while ((tag_p = NextTagItem(&state_p)) != nullptr)
@@ -511,6 +607,16 @@ char *MakePreviewLinkTarget(const char *url_s, const char *markdown_filename_s)
 		return nullptr;
 	}
 	std::string url = url_s;
+	// A web page goes to the browser as it is written, place and query too.
+	static const char S_WEB_SCHEMES[][9] = {"http://", "https://"};
+	for (const char *scheme_s : S_WEB_SCHEMES)
+	{
+		const size_t length = std::strlen(scheme_s);
+		if (url.size() > length && strncasecmp(url.c_str(), scheme_s, length) == 0)
+		{
+			return ConcatenateStrings(S_URL_PREFIX_S, url_s);
+		}
+	}
 	// Query and fragment name places inside a file, not the file.
 	size_t end = url.find_first_of("?#");
 	if (end != std::string::npos)
@@ -575,19 +681,19 @@ IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_UPDATE:
 		return MarkdownPreview_Set(class_p, object_p, msg_p);
 	case MPM_Refresh:
-		mpd_p = static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p));
+		mpd_p = InstData<MarkdownPreviewData>(class_p, object_p);
 		NoteChange(object_p, mpd_p, true);
 		return 0;
 	case MPM_TextChanged:
-		mpd_p = static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p));
+		mpd_p = InstData<MarkdownPreviewData>(class_p, object_p);
 		NoteChange(object_p, mpd_p, false);
 		return 0;
 	case MPM_Export:
-		return MarkdownPreview_Export(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
+		return MarkdownPreview_Export(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	case MPM_FollowCursor:
-		return MarkdownPreview_FollowCursor(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
+		return MarkdownPreview_FollowCursor(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	case MPM_Deliver:
-		return MarkdownPreview_Deliver(object_p, static_cast<MarkdownPreviewData *>(INST_DATA(class_p, object_p)));
+		return MarkdownPreview_Deliver(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	default:
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}

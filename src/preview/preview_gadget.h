@@ -1,8 +1,8 @@
 /* The live preview: an HTML view ("HTMLView.mcc") that shows the editor's
  * text as the HTML document Convert would write with the current settings.
  * It converts on a worker thread, shortly after typing pauses, and only
- * while it is shown (MUIA_ShowMe). A click on a link to a file hands that
- * file to the web browser through the "URL:" device. */
+ * while it is shown (MUIA_ShowMe). A click on a link to a web page or a file
+ * hands it to the web browser through the "URL:" device. */
 #ifndef PREVIEW_GADGET_H
 #define PREVIEW_GADGET_H
 
@@ -32,6 +32,7 @@ extern "C" {
 /* ---- Class -------------------------------------------------------------- */
 
 struct MarkdownPreviewShared;
+struct MarkdownPreviewLines;
 
 typedef struct MarkdownPreviewData
 {
@@ -39,7 +40,7 @@ typedef struct MarkdownPreviewData
 	Object *mpd_text_editor_p;                  /* not owned */
 	const struct MDPrefs *mpd_prefs_p;          /* not owned */
 	BOOL mpd_active_flag;                       /* shown: updates run */
-	uint32 mpd_lines;                           /* lines of the text shown, for following the cursor */
+	struct MarkdownPreviewLines *mpd_block_lines_p; /* the line of the text each block shown starts at */
 } MarkdownPreviewData;
 
 /* Creates the class (a subclass of "HTMLView.mcc"); null on failure. */
@@ -49,10 +50,10 @@ void FreeMarkdownPreviewClass(struct MUI_CustomClass *mcc_p);
 
 IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p);
 
-/* The file a link in a document at markdown_filename_s points to, as the
- * "URL:file=" target for the browser hand-over; null for links that are no
- * file (web addresses, mail, fragments) or when memory is short. A new
- * string (FreeCopiedString). */
+/* The target for the browser hand-over of a link in a document at
+ * markdown_filename_s: "URL:" and the address for a web page (http, https),
+ * "URL:file=" and the path for a file; null for other links (mail,
+ * fragments) or when memory is short. A new string (FreeCopiedString). */
 char *MakePreviewLinkTarget(const char *url_s, const char *markdown_filename_s);
 
 #ifdef __cplusplus

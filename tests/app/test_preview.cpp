@@ -171,7 +171,7 @@ TEST_F(PreviewTest, TypingUpdatesThePane)
 	EXPECT_TRUE(QTest::qWaitFor([&]() { return Shown().find("more words") != std::string::npos; }, 5000)) << Shown();
 }
 
-TEST_F(PreviewTest, ALinkClickHandsTheFileToTheBrowserAndNothingElse)
+TEST_F(PreviewTest, ALinkClickHandsTheFileOrPageToTheBrowserAndNothingElse)
 {
 	const std::string document = scratch.Path() + "/notes.md";
 	SetAttrs(s_editor_p, MEA_Filename, document.c_str(), TAG_DONE);
@@ -191,8 +191,12 @@ TEST_F(PreviewTest, ALinkClickHandsTheFileToTheBrowserAndNothingElse)
 	EXPECT_EQ(urls->ur_calls.size(), 2u) << "one check, one hand-over";
 	// The view itself stays where it was: it does not follow links.
 	EXPECT_NE(Shown().find("web"), std::string::npos);
+	// A web page goes through the same hand-over, as the address itself.
 	click(QStringLiteral("web"));
-	EXPECT_EQ(urls->ur_urls.size(), 1u) << "a web address is no file for the hand-over";
+	ASSERT_EQ(urls->ur_urls.size(), 2u);
+	EXPECT_EQ(urls->ur_urls[1], "https://example.com/");
+	EXPECT_EQ(urls->ur_paths[1], "");
+	EXPECT_EQ(urls->ur_calls.size(), 4u) << "one check, one hand-over each";
 	EXPECT_NE(Shown().find("other"), std::string::npos);
 }
 
@@ -210,7 +214,10 @@ TEST(PreviewLinkTarget, LinksBecomeFileTargets)
 		{"file:///f/g.html", nullptr, "URL:file=/f/g.html"},
 		{"file://localhost/f/h.html", nullptr, "URL:file=/f/h.html"},
 		{"b.md", nullptr, nullptr},
-		{"https://example.com/", "/d/a.md", nullptr},
+		{"https://example.com/a?b=1#c", "/d/a.md", "URL:https://example.com/a?b=1#c"},
+		{"HTTP://example.com/", nullptr, "URL:HTTP://example.com/"},
+		{"http://", "/d/a.md", nullptr},
+		{"ftp://example.com/f", "/d/a.md", nullptr},
 		{"mailto:a@b.c", "/d/a.md", nullptr},
 		{"a%00b.md", "/d/a.md", nullptr},
 		{"", "/d/a.md", nullptr},
@@ -350,6 +357,74 @@ TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
 	edit_p->moveCursor(QTextCursor::EndOfBlock);
 	QApplication::processEvents();
 	EXPECT_EQ(bar_p->value(), bar_p->maximum() / 3) << "the same line: the pane stays";
+}
+
+// A long document is laid out only in and around the view, yet scrolls as
+// a whole: scrolling, the cursor and updates bring the right blocks.
+TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
+{
+	ShowPreview();
+	std::string text;
+	for (int i = 0; i < 3000; ++i)
+	{
+		text += "Paragraph " + std::to_string(i) + " with *some* words.\n\n";
+	}
+	ShowText(text);
+	QScrollBar *bar_p = Browser()->verticalScrollBar();
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
+	EXPECT_LT(Browser()->document()->blockCount(), 1000) << "only a part is laid out";
+	EXPECT_GT(bar_p->maximum(), 3000 * 10) << "the scroll range covers the whole";
+	// The text at the top of the view, and whether a paragraph is in view.
+	auto top_text = [&]() {
+		QTextCursor cursor = Browser()->cursorForPosition(QPoint(20, 20));
+		return cursor.block().text().toStdString();
+	};
+	auto in_view = [&](const std::string &words) {
+		QTextCursor cursor = Browser()->document()->find(QString::fromStdString(words));
+		if (cursor.isNull())
+		{
+			return false;
+		}
+		const QRect rect = Browser()->cursorRect(cursor);
+		return rect.bottom() > 0 && rect.top() < Browser()->viewport()->height();
+	};
+	bar_p->setValue(bar_p->maximum());
+	QApplication::processEvents();
+	EXPECT_TRUE(in_view("Paragraph 2999 ")) << top_text();
+	bar_p->setValue(0);
+	QApplication::processEvents();
+	EXPECT_TRUE(in_view("Paragraph 0 ")) << top_text();
+
+	// The cursor's line brings its paragraph into view.
+	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
+	if (!edit_p)
+	{
+		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
+	}
+	ASSERT_NE(edit_p, nullptr);
+	for (int paragraph : {2000, 1500, 10})
+	{
+		edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(2 * paragraph)));
+		QApplication::processEvents();
+		EXPECT_TRUE(in_view("Paragraph " + std::to_string(paragraph) + " ")) << paragraph << ": " << top_text();
+	}
+
+	// An update elsewhere keeps the paragraph at the top where it is.
+	edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(2 * 1200)));
+	QApplication::processEvents();
+	bar_p->setValue(bar_p->value() + 7);
+	QApplication::processEvents();
+	const std::string before = top_text();
+	const QPoint place = Browser()->cursorRect(Browser()->cursorForPosition(QPoint(20, 20))).topLeft();
+	QTextDocument *document_p = Browser()->document();
+	QTextCursor end(edit_p->document());
+	end.movePosition(QTextCursor::End);
+	end.insertText("An added paragraph.\n");
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return Browser()->document() != document_p; }, 5000));
+	// The same line at the same height of the view (the scroll bar's value
+	// may move a little: the parts not laid out are estimated).
+	EXPECT_EQ(top_text(), before);
+	EXPECT_EQ(Browser()->cursorRect(Browser()->cursorForPosition(QPoint(20, 20))).topLeft(), place);
 }
 
 TEST_F(PreviewTest, ShownStateAndDivisionAreKeptWithTheWindowPlace)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "byte_buffer.h"
 #include "core_test_support.h"
@@ -454,6 +455,74 @@ TEST(PrefsConversionTest, DialectTwoConvertsLikeCommonMark)
 	EXPECT_NE(html[DI_GITHUB].find("<table>"), std::string::npos);
 	EXPECT_NE(html[DI_GITHUB].find("<del>x</del>"), std::string::npos);
 	EXPECT_NE(html[DI_GITHUB].find("<a href=\"http://www.example.com\">"), std::string::npos);
+}
+
+// The body cut into top-level blocks: together exactly the body ConvertText
+// writes, cut only between top-level blocks, raw HTML never taken for a tag
+// of md4c's, each block with the first byte of the text it shows.
+TEST(ConvertTextToBlocksTest, CutsTheBodyBetweenTopLevelBlocks)
+{
+	const size_t none = HTML_BLOCK_NO_SOURCE;
+	struct Case
+	{
+		const char *c_markdown_s;
+		uint16 c_parser_flags;
+		std::vector<std::string> c_blocks;
+		std::vector<size_t> c_sources;
+	} cases[] = {
+		{"", S_DEFAULT_PARSER_FLAGS, {}, {}},
+		{"# H\n\npara *x*\n", S_DEFAULT_PARSER_FLAGS, {"<h1>H</h1>\n", "<p>para <em>x</em></p>\n"}, {2, 5}},
+		{"> q\n> > deeper\n\nafter\n", S_DEFAULT_PARSER_FLAGS,
+			{"<blockquote>\n<p>q</p>\n<blockquote>\n<p>deeper</p>\n</blockquote>\n</blockquote>\n", "<p>after</p>\n"}, {2, 16}},
+		{"- a\n  - b\n\n3. c\n", S_DEFAULT_PARSER_FLAGS,
+			{"<ul>\n<li>a<ul>\n<li>b</li>\n</ul>\n</li>\n</ul>\n", "<ol start=\"3\">\n<li>c</li>\n</ol>\n"}, {2, 14}},
+		{"---\n\n```c\nx\n```\n", S_DEFAULT_PARSER_FLAGS, {"<hr>\n", "<pre><code class=\"language-c\">x\n</code></pre>\n"}, {none, 8}},
+		// Raw HTML that looks like md4c's own tags stays inside its block.
+		{"<div>\n<p>\n</ul>\n</div>\n\ntext <p> </p>\n", 0,
+			{"<div>\n<p>\n</ul>\n</div>\n", "<p>text <p> </p></p>\n"}, {0, 24}},
+		{"<!-- a -->\n<br>\n\n<div>x</div>\n", 0, {"<!-- a -->\n<br>\n<div>x</div>\n"}, {0}},
+		{"| a |\n|---|\n| 1 |\n\nz\n", 0x0F0C,
+			{"<table>\n<thead>\n<tr>\n<th>a</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n</tr>\n</tbody>\n</table>\n", "<p>z</p>\n"},
+			{2, 19}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.c_markdown_s);
+		HTMLBlockList list;
+		ASSERT_EQ(ConvertTextToBlocks(c.c_markdown_s, c.c_parser_flags, S_DEFAULT_RENDERER_FLAGS, &list), TRUE);
+		const std::string body = Convert(c.c_markdown_s, c.c_parser_flags, S_DEFAULT_RENDERER_FLAGS, FALSE);
+		EXPECT_EQ(std::string(list.hbl_body_s, list.hbl_length), body);
+		std::vector<std::string> blocks;
+		std::vector<size_t> sources;
+		size_t start = 0;
+		for (size_t i = 0; i < list.hbl_count; ++i)
+		{
+			ASSERT_GE(list.hbl_blocks_p[i].hb_end, start);
+			blocks.push_back(std::string(list.hbl_body_s + start, list.hbl_blocks_p[i].hb_end - start));
+			sources.push_back(list.hbl_blocks_p[i].hb_source);
+			start = list.hbl_blocks_p[i].hb_end;
+		}
+		EXPECT_EQ(start, list.hbl_length);
+		EXPECT_EQ(blocks, c.c_blocks);
+		EXPECT_EQ(sources, c.c_sources);
+		FreeHTMLBlockList(&list);
+		EXPECT_EQ(list.hbl_body_s, nullptr);
+	}
+}
+
+TEST(ConvertTextToBlocksTest, ATextOverTheBoundIsRefusedAsByConvertText)
+{
+	const std::string destination = "http://example.com/" + std::string(4096, 'x');
+	std::string markdown = "[r]: " + destination + "\n\n";
+	for (int i = 0; i < 30000; ++i)
+	{
+		markdown += "[r] ";
+	}
+	HTMLBlockList list;
+	EXPECT_EQ(ConvertTextToBlocks(markdown.c_str(), S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, &list), FALSE);
+	EXPECT_EQ(list.hbl_body_s, nullptr);
+	EXPECT_EQ(list.hbl_count, 0u);
+	EXPECT_EQ(ConvertTextToBlocks(nullptr, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, &list), FALSE);
 }
 
 } // namespace

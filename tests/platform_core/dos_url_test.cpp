@@ -133,6 +133,33 @@ TEST_F(URLSeamTest, HostileFileNamesAreHandedOverIntactAsOneFileURL)
 	EXPECT_EQ(ut_recorder.rc_calls.size(), cases.size());
 }
 
+// Web pages go over as one well-formed URL with no file behind it.
+TEST_F(URLSeamTest, WebAddressesAreHandedOverAsOneURL)
+{
+	struct WebCase
+	{
+		const char *wc_name_s;
+		const char *wc_url_s;
+	} cases[] = {
+		{"URL:https://example.com/", "https://example.com/"},
+		{"URL:HTTP://example.com/a?b=1&c=%20d#e", "HTTP://example.com/a?b=1&c=%20d#e"},
+		{"URL:https://example.com/a b\"<x>`|", "https://example.com/a%20b%22%3Cx%3E%60%7C"},
+		{"URL:https://example.com/-n\n\xC3\xA9", "https://example.com/-n%0A%C3%A9"},
+	};
+	for (const WebCase &c : cases)
+	{
+		SCOPED_TRACE(c.wc_name_s);
+		BPTR handle = FOpen(c.wc_name_s, MODE_OLDFILE, 0);
+		ASSERT_NE(handle, ZERO);
+		EXPECT_TRUE(FClose(handle));
+		ASSERT_FALSE(ut_recorder.rc_calls.empty());
+		EXPECT_EQ(ut_recorder.rc_calls.back().r_action, static_cast<uint32>(URLA_OPEN));
+		EXPECT_EQ(ut_recorder.rc_calls.back().r_url, c.wc_url_s);
+		EXPECT_EQ(ut_recorder.rc_calls.back().r_path, "");
+	}
+	EXPECT_EQ(ut_recorder.rc_calls.size(), std::size(cases));
+}
+
 TEST_F(URLSeamTest, RelativeNamesBecomeAbsoluteAndALeadingDashStaysInsideTheURL)
 {
 	TempDir dir;
@@ -150,7 +177,10 @@ TEST_F(URLSeamTest, RelativeNamesBecomeAbsoluteAndALeadingDashStaysInsideTheURL)
 TEST_F(URLSeamTest, OtherNamesAndModesAreRefusedWithoutAskingTheHandler)
 {
 	EXPECT_EQ(FOpen("URL:file=", MODE_OLDFILE, 0), ZERO);
-	EXPECT_EQ(FOpen("URL:http://example.invalid/", MODE_OLDFILE, 0), ZERO);
+	EXPECT_EQ(FOpen("URL:ftp://example.invalid/", MODE_OLDFILE, 0), ZERO);
+	EXPECT_EQ(FOpen("URL:javascript:alert(1)", MODE_OLDFILE, 0), ZERO);
+	EXPECT_EQ(FOpen("URL:http://", MODE_OLDFILE, 0), ZERO);
+	EXPECT_EQ(FOpen("URL:https:///etc/passwd", MODE_OLDFILE, 0), ZERO);
 	EXPECT_EQ(FOpen("URL:NIL:x", MODE_OLDFILE, 0), ZERO);
 	EXPECT_EQ(FOpen("URL:NIL:", MODE_NEWFILE, 0), ZERO);
 	EXPECT_EQ(IoErr(), ERROR_ACTION_NOT_KNOWN);

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstring>
 #include <ostream>
+#include <string>
+#include <thread>
 
 using texteditor_test::Recorded;
 using texteditor_test::RecordedValues;
@@ -37,6 +39,54 @@ TEST_F(TextEditorOps, ExportTextGivesTheWholeTextAsANewString)
 	EXPECT_NE(first_s, second_s);
 	FreeVec(first_s);
 	FreeVec(second_s);
+}
+
+// A snapshot is exported on another thread exactly as ExportText would
+// have exported the text when the snapshot was taken, whatever the text
+// became since: same bytes, same encoding and line ends, same refusals.
+TEST_F(TextEditorOps, ASnapshotExportsOnAnotherThreadAsTheTextWasWhenTaken)
+{
+	struct Case
+	{
+		std::string c_bytes;
+		bool c_exportable_flag;
+	} cases[] = {
+		{"# Title\n\nSome *text*.\n", true},
+		{"Windows\r\nlines\r\n", true},
+		{std::string("caf\xE9 latin-1\n"), true},
+		{"\xEF\xBB\xBFwith a mark\n", true},
+		{std::string("a\0b", 3), false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.c_bytes);
+		ASSERT_TRUE(IDoMethod(editor_p, MUIM_TextEditor_ImportBytes, c.c_bytes.data(), c.c_bytes.size()));
+		char *expected_s = reinterpret_cast<char *>(IDoMethod(editor_p, MUIM_TextEditor_ExportText));
+		APTR snapshot_p = reinterpret_cast<APTR>(IDoMethod(editor_p, MUIM_TextEditor_ExportSnapshot));
+		ASSERT_NE(snapshot_p, nullptr);
+		// The text changes after the snapshot was taken.
+		IDoMethod(editor_p, MUIM_TextEditor_InsertText, "changed ", MUIV_TextEditor_InsertText_Top);
+		char *text_s = nullptr;
+		uint32 error = 99;
+		std::thread worker([&]() { text_s = TextEditorExportSnapshot(snapshot_p, &error); });
+		worker.join();
+		TextEditorFreeSnapshot(snapshot_p);
+		if (c.c_exportable_flag)
+		{
+			ASSERT_NE(expected_s, nullptr);
+			ASSERT_NE(text_s, nullptr);
+			EXPECT_STREQ(text_s, expected_s);
+			EXPECT_EQ(error, static_cast<uint32>(MUIV_TextEditor_ExportError_None));
+		}
+		else
+		{
+			EXPECT_EQ(expected_s, nullptr);
+			EXPECT_EQ(text_s, nullptr);
+			EXPECT_EQ(error, static_cast<uint32>(MUIV_TextEditor_ExportError_Nul));
+		}
+		FreeVec(expected_s);
+		FreeVec(text_s);
+	}
 }
 
 TEST_F(TextEditorOps, ExportBlockWithNothingMarkedIsEmpty)

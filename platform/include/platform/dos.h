@@ -248,7 +248,9 @@ BOOL MatchPatternNoCase(CONST_STRPTR tokenised, CONST_STRPTR name);
 /* FOpen("URL:NIL:", MODE_OLDFILE, 0) succeeds when a file can be handed to
  * the default web browser; FOpen("URL:file=" + path, MODE_OLDFILE, 0) hands
  * that file over (as a percent-encoded file:// URL; relative paths are made
- * absolute) and does not wait for the browser. Both return a handle that
+ * absolute), FOpen("URL:" + an http:// or https:// address) hands that web
+ * page over (bytes a URL cannot hold percent-encoded), and neither waits for
+ * the browser. Both return a handle that
  * only FClose accepts. By default the hand-over starts "xdg-open" from PATH
  * with the URL as its one argument (never through a shell), in a session of
  * its own, and reaps it when it ends. A toolkit or a test replaces that
@@ -258,8 +260,8 @@ BOOL MatchPatternNoCase(CONST_STRPTR tokenised, CONST_STRPTR name);
 struct URLHandlerMessage
 {
 	uint32 uhm_Action;     /* URLA_CHECK or URLA_OPEN */
-	CONST_STRPTR uhm_URL;  /* URLA_OPEN: "file:///..." percent-encoded */
-	CONST_STRPTR uhm_Path; /* URLA_OPEN: the absolute path, as bytes */
+	CONST_STRPTR uhm_URL;  /* URLA_OPEN: "file:///..." percent-encoded, or the web address */
+	CONST_STRPTR uhm_Path; /* URLA_OPEN: the absolute path, as bytes; null for a web address */
 };
 /* Installs the hook (null restores the default) and returns the previous
  * one. It is called with object null and a struct URLHandlerMessage * and

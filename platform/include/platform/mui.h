@@ -255,6 +255,8 @@ struct MUIS_TheBar_Button
 
 #define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
 #define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+#define MUIM_TextEditor_ExportSnapshot 0x80F13814u /* result: the whole text as it is now, to export on any thread with
+                                                  * TextEditorExportSnapshot (then TextEditorFreeSnapshot); null when memory is short */
 #define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
                                                  * (what the string fields hold); when the document cannot hold one of its characters
                                                  * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
@@ -287,6 +289,9 @@ struct MUIS_TheBar_Button
 #define MUIA_HTMLView_ClickedURL 0x80F13C05u /* notifies: the link clicked (string, valid during the notification) */
 #define MUIA_HTMLView_Prepared   0x80F13C06u /* set: a document from HTMLViewPrepare; the view takes it over */
 #define MUIA_HTMLView_ScrollFraction 0x80F13C07u /* set/get: place in the document, 0 (top) to 10000 (end) */
+#define MUIA_HTMLView_Blocks     0x80F13C08u /* set: a document as blocks from HTMLViewPrepareBlocks; the view takes them over,
+                                             * lays out only the part in view and keeps its place by the block at its top */
+#define MUIA_HTMLView_ShowBlock  0x80F13C09u /* set: bring block n (of MUIA_HTMLView_Blocks) into view, unless it is in view */
 
 /* ---- Text editor: per-line styles -----------------------------------------
  * A program can have the widget style its lines: it hands over a
@@ -385,12 +390,27 @@ struct Window;
 struct Screen *LockPubScreen(const char *name_s);
 void UnlockPubScreen(const char *name_s, struct Screen *screen_p);
 
+/* A snapshot from MUIM_TextEditor_ExportSnapshot, exported on any thread as
+ * MUIM_TextEditor_ExportText would have exported the text when it was taken:
+ * a new string (FreeVec), or null with *error_p (may be null) set to a
+ * MUIV_TextEditor_ExportError_... value. The snapshot stays until freed. */
+char *TextEditorExportSnapshot(APTR snapshot_p, uint32 *error_p);
+void TextEditorFreeSnapshot(APTR snapshot_p);
+
 /* Builds a document for an HTML view off the GUI thread: safe to call from
  * any thread. base_folder_s (or null) resolves relative resources. The
  * result goes to a view with MUIA_HTMLView_Prepared, or is released with
  * HTMLViewFreePrepared; null when memory is short. */
 APTR HTMLViewPrepare(const char *html_s, const char *base_folder_s);
 void HTMLViewFreePrepared(APTR prepared_p);
+
+/* A document as `count` blocks of HTML, block i running from ends_p[i - 1]
+ * (0 for the first) to ends_p[i] in html_s, for MUIA_HTMLView_Blocks: safe
+ * to call from any thread. Shown together they are the document; each must
+ * be whole (a heading, a paragraph, a whole list or table). Released with
+ * HTMLViewFreeBlocks unless a view took it over; null when memory is short. */
+APTR HTMLViewPrepareBlocks(const char *html_s, const size_t *ends_p, size_t count, const char *base_folder_s);
+void HTMLViewFreeBlocks(APTR blocks_p);
 
 #ifdef __cplusplus
 }
