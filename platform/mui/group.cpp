@@ -125,11 +125,29 @@ void DefaultLayout(Object *group_p, GroupState *state_p, QWidget *container_p)
 			return;
 		}
 		splitter_p->setOrientation(state_p->gs_horiz ? Qt::Horizontal : Qt::Vertical);
+		const Qt::Orientation across = state_p->gs_horiz ? Qt::Vertical : Qt::Horizontal;
+		bool grows_across_flag = false;
 		for (size_t i = 0; i < widgets.size(); ++i)
 		{
 			splitter_p->insertWidget(static_cast<int>(i), widgets[i]);
 			splitter_p->setCollapsible(static_cast<int>(i), false);
+			grows_across_flag = grows_across_flag || (QWidgetItem(widgets[i]).expandingDirections() & across);
 		}
+		// Qt's splitter only grows along its own direction; one that holds a
+		// text area must take the spare room across it as well, as a group
+		// of the same children would, or the column it stands in keeps it at
+		// its smallest and leaves the room empty.
+		QSizePolicy policy = splitter_p->sizePolicy();
+		const QSizePolicy::Policy across_policy = grows_across_flag ? QSizePolicy::Expanding : QSizePolicy::Preferred;
+		if (state_p->gs_horiz)
+		{
+			policy.setVerticalPolicy(across_policy);
+		}
+		else
+		{
+			policy.setHorizontalPolicy(across_policy);
+		}
+		splitter_p->setSizePolicy(policy);
 		return;
 	}
 	(void) group_p;

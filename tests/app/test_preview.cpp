@@ -388,9 +388,13 @@ TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 		const QRect rect = Browser()->cursorRect(cursor);
 		return rect.bottom() > 0 && rect.top() < Browser()->viewport()->height();
 	};
-	bar_p->setValue(bar_p->maximum());
-	QApplication::processEvents();
-	EXPECT_TRUE(in_view("Paragraph 2999 ")) << top_text();
+	// The range settles as the blocks near the end are laid out with their
+	// real heights: a second move to the end reaches it.
+	EXPECT_TRUE(QTest::qWaitFor([&]() {
+		bar_p->setValue(bar_p->maximum());
+		QApplication::processEvents();
+		return in_view("Paragraph 2999 ");
+	}, 2000)) << top_text();
 	bar_p->setValue(0);
 	QApplication::processEvents();
 	EXPECT_TRUE(in_view("Paragraph 0 ")) << top_text();

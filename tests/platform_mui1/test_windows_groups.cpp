@@ -408,6 +408,32 @@ TEST_F(GroupTest, AColumnKeepsItsPartsAtTheTopAndLeavesSpareHeightToWhatGrows)
 	MUI_DisposeObject(alone_p);
 }
 
+// A row with a movable divider between parts that grow (a text area and a
+// pane beside it) grows like any group of them: in a column above a fixed
+// strip, it takes the spare height.
+TEST_F(GroupTest, ASplitterRowOfGrowingPartsTakesTheColumnsSpareHeight)
+{
+	Object *left_p = MUI_NewObject("Group.mui", TAG_DONE);
+	Object *right_p = MUI_NewObject("Group.mui", TAG_DONE);
+	for (Object *part_p : {left_p, right_p})
+	{
+		WidgetOf(part_p)->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+	}
+	Object *row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
+		MUIA_Group_Child, left_p, MUIA_Group_Child, right_p, TAG_DONE);
+	Object *strip_p = MUI_NewObject("Group.mui", TAG_DONE);
+	ASSERT_NE(strip_p, nullptr);
+	WidgetOf(strip_p)->setFixedHeight(30);
+	Object *column_p = MUI_NewObject("Group.mui", MUIA_Group_Child, row_p, MUIA_Group_Child, strip_p, TAG_DONE);
+	ASSERT_NE(column_p, nullptr);
+	WidgetOf(column_p)->resize(400, 600);
+	WidgetOf(column_p)->show();
+	ProcessEvents();
+	EXPECT_GT(WidgetOf(left_p)->height(), 500);
+	EXPECT_GT(WidgetOf(strip_p)->geometry().top(), 500) << "the strip stays at the bottom, below the row";
+	MUI_DisposeObject(column_p);
+}
+
 TEST_F(GroupTest, GroupFrameWithTitleIsATitledBox)
 {
 	Object *group_p = MUI_NewObject("Group.mui", MUIA_Frame, MUIV_Frame_Group, MUIA_FrameTitle, "Dialect", TAG_DONE);
