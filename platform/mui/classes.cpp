@@ -11,6 +11,7 @@ void RegisterApplicationClass();
 void RegisterMenuClasses();
 void RegisterBitmapImageClass();
 void RegisterTheBarClass();
+void RegisterTimerClass();
 
 void MuiRegisterClasses()
 {
@@ -29,4 +30,5 @@ void MuiRegisterClasses()
 	RegisterScrollbarClass();
 	RegisterStringClass();
 	RegisterTextEditorClass();
+	RegisterTimerClass();
 }

@@ -223,6 +223,11 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 		med_p->med_info_p = nullptr;
 		med_p->med_prefs_p = nullptr;
 		med_p->med_filename_s = nullptr;
+		med_p->med_journal_p = nullptr;
+		med_p->med_timer_p = nullptr;
+		med_p->med_unsaved_flag = FALSE;
+		med_p->med_journal_due_flag = FALSE;
+		StartEditorJournal(reinterpret_cast<Object *>(result), med_p);
 	}
 	return result;
 }
@@ -230,6 +235,8 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 IPTR MarkdownEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 {
 	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	/* Unsaved text stays in its journal: the program ends without asking. */
+	StopEditorJournal(object_p, med_p);
 	FreeCopiedString(med_p->med_filename_s);
 	med_p->med_filename_s = nullptr;
 	return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -237,9 +244,15 @@ IPTR MarkdownEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 
 IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 {
+	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	/* New contents replace the text: what was unsaved goes to its journal
+	 * (with the last keystrokes) before it is gone. */
+	if (FindTagItem(MUIA_TextEditor_Contents, reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList))
+	{
+		KeepEditorJournal(object_p, med_p);
+	}
 	/* Widget attributes in the same list take effect first. */
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
 	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
 	struct TagItem *tag_p;
 	while ((tag_p = NextTagItem(&state_p)) != nullptr)
@@ -263,6 +276,13 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 			break;
 		case MEA_PrefixMarkedLines:
 			PrefixMarkedLines(object_p, static_cast<uint32>(tag_p->ti_Data));
+			break;
+		case MUIA_TextEditor_HasChanged:
+			/* The widget announces every edit; a 0 is the program's own reset. */
+			if (tag_p->ti_Data)
+			{
+				NoteEditorChange(med_p);
+			}
 			break;
 		default:
 			break;
@@ -310,6 +330,14 @@ IPTR MarkdownEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return MarkdownEditor_Get(class_p, object_p, msg_p);
 	case MEM_Convert:
 		return MarkdownEditor_ConvertDocument(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MEM_OfferRecovery:
+		return MarkdownEditor_OfferRecovery(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MEM_JournalTick:
+		return MarkdownEditor_JournalTick(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MUIM_TextEditor_ClearText:
+	case MUIM_TextEditor_ImportBytes:
+		KeepEditorJournal(object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case MEM_Load:
 		return MarkdownEditor_Load(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
 	case MEM_Save:

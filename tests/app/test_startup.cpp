@@ -42,6 +42,8 @@ public:
 	{
 		// Window places go to a scratch place, never to the user's.
 		setenv("XDG_CONFIG_HOME", ConfigHome().Path().c_str(), 1);
+		// Recovery journals too.
+		setenv("XDG_STATE_HOME", ConfigHome().Path().c_str(), 1);
 		// Kept open for the whole program, so that the toolkit and its
 		// requesters (which the recorder replaces) stay up between runs.
 		se_muimaster_p = OpenLibrary("muimaster.library", 19);

@@ -57,6 +57,9 @@ public:
 	}
 
 	std::vector<RecordedMessage> messages;
+	// Button numbers to answer the next message requesters with, in order;
+	// once empty, every requester is answered with 1 (the first button).
+	std::deque<int32> requester_answers;
 	std::vector<RecordedFileRequest> file_requests;
 
 private:
@@ -65,7 +68,13 @@ private:
 		RequesterRecorder *self = static_cast<RequesterRecorder *>(data);
 		self->messages.push_back({m->rm_title_s ? m->rm_title_s : "", m->rm_body_s ? m->rm_body_s : "",
 			m->rm_gadgets_s ? m->rm_gadgets_s : "", m->rm_image, m->rm_window_p != nullptr});
-		return 1;
+		if (self->requester_answers.empty())
+		{
+			return 1;
+		}
+		const int32 answer = self->requester_answers.front();
+		self->requester_answers.pop_front();
+		return answer;
 	}
 
 	static char *Copy(const std::string &s)

@@ -170,6 +170,11 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Prop_Entries 0x80F11A02u
 #define MUIA_Prop_Visible 0x80F11A03u
 
+/* Timer ("Timer.mui"): a one-shot timer in the event processing. */
+#define MUIA_Timer_Interval 0x80F13A01u /* milliseconds; 500 unless set */
+#define MUIA_Timer_Running  0x80F13A02u /* TRUE starts it, FALSE stops it; get: whether it runs */
+#define MUIA_Timer_Elapsed  0x80F13A03u /* announced (TRUE) when the interval has passed */
+
 /* ---- Toolbar (TheBar.mcc) ---------------------------------------------- */
 
 struct MUIS_TheBar_Button
