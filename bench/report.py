@@ -97,6 +97,26 @@ for small, large in (('mixed-100k', 'mixed-1m'), ('mixed-1m', 'mixed-10m')):
     r = hf[large]['scrivlet-convert'] / hf[small]['scrivlet-convert']
     row('scrivlet-convert, 10x text: %s -> %s' % (small, large), '', 'time ratio', r, '<= 12', r <= 12)
 
+# Batches of 10 KB files in one folder.
+b2 = load('hyperfine-batch-2k.json')
+b20 = load('hyperfine-batch-20k.json')
+if b2 and b20:
+    h2 = hyperfine_medians('batch-2k')
+    c2 = hyperfine_cpu('batch-2k')
+    h20 = hyperfine_medians('batch-20k')
+    t2 = h2['scrivlet-convert']
+    row('batch of 2000 files of 10 KB, every core', 'wall %s (CPU %s); -j 1: wall %s (CPU %s)' % (
+        ms(t2), ms(c2['scrivlet-convert']), ms(h2['scrivlet-convert-j1']), ms(c2['scrivlet-convert-j1'])),
+        'seconds', t2, '<= 0.25', t2 <= 0.25)
+    row('batch: 2000 files, -j 1 / every core', '', 'ratio', h2['scrivlet-convert-j1'] / t2, '', None)
+    cm = load('hyperfine-batch-2k-cmark.json')
+    if cm:
+        tc = hyperfine_medians('batch-2k-cmark')['cmark-gfm-loop']
+        row('batch: 2000 files, cmark-gfm loop / scrivlet-convert', 'cmark-gfm loop %s' % ms(tc), 'times faster',
+            tc / t2, '', None)
+    t20 = h20['scrivlet-convert']
+    row('batch: 20,000 files / 2000 files', 'wall %s' % ms(t20), 'time ratio', t20 / t2, '<= 11', t20 / t2 <= 11)
+
 rss_kb = statistics.median(lines_of('convert-rss-kb.txt'))
 out_bytes = lines_of('convert-output-bytes.txt')[0]
 r = rss_kb * 1024 / out_bytes
@@ -154,6 +174,41 @@ row('peak memory with 10 MB open: editor / bare widget', '%.0f MB vs %.0f MB' % 
 tb = gbench_medians('bench_table.json')
 for name, seconds in sorted(tb.items()):
     row('table dialog insert %s' % name.replace('BM_InsertTable/', ''), ms(seconds), '', None, '', None)
+
+sv = gbench_medians('bench_save.json')
+empty = sv.get('BM_SaveInFolder/other_files:0')
+crowded = sv.get('BM_SaveInFolder/other_files:100000')
+if empty and crowded:
+    row('save 10 KB: folder of 100,000 files / empty folder', '%s vs %s' % (ms(crowded), ms(empty)), 'ratio',
+        crowded / empty, '<= 1.1', crowded / empty <= 1.1)
+bare_empty = sv.get('BM_BareRenameInFolder/other_files:0')
+bare_crowded = sv.get('BM_BareRenameInFolder/other_files:100000')
+if bare_empty and bare_crowded:
+    row('bare write+rename 10 KB: folder of 100,000 files / empty folder', '%s vs %s' % (ms(bare_crowded), ms(bare_empty)),
+        'ratio', bare_crowded / bare_empty, '', None)
+
+# The live preview: update delay after typing pauses, the GUI thread's longest
+# pause with the pane open (and closed, for comparison), typing cost and memory.
+pv = load('bench_preview.json')
+for d in (pv or {}).get('sizes', []):
+    label = '%g KB' % (d['bytes'] / 1e3) if d['bytes'] < 1e6 else '%g MB' % (d['bytes'] / 1e6)
+    small = d['bytes'] <= 1000000
+    if not d['ok']:
+        row('preview %s' % label, 'no update within the limit', '', None, '', False if small else None)
+        continue
+    row('preview %s: update delay after typing pauses' % label, 'median %.1f ms, worst %.1f ms' % (
+        d['delay_ms'], d['delay_max_ms']), 'ms', d['delay_ms'], '<= 100' if small else '',
+        d['delay_ms'] <= 100 if small else None)
+    row('preview %s: longest GUI-thread pause, pane open' % label,
+        'export %.1f ms, swap %.1f ms; pane closed %.1f ms' % (d['export_ms'], d['deliver_ms'], d['pause_closed_ms']),
+        'ms', d['pause_open_ms'], '<= 16' if small else '', d['pause_open_ms'] <= 16 if small else None)
+    r = d['typing_open_ms'] / d['typing_closed_ms'] if d['typing_closed_ms'] > 0 else 0
+    row('preview %s: typing, pane open / closed' % label, '%.1f ms vs %.1f ms busy for 30 keys' % (
+        d['typing_open_ms'], d['typing_closed_ms']), 'ratio', r, '<= 1.25', r <= 1.25)
+    if d['bytes'] == 1000000:
+        row('preview 1 MB: memory of the pane', 'RSS %.0f MB open, %.0f MB closed' % (
+            d['rss_open_kb'] / 1024, d['rss_closed_kb'] / 1024), 'MB', (d['rss_open_kb'] - d['rss_closed_kb']) / 1024,
+            '', None)
 
 print('| measurement | medians | ratio of | value | goal | met |')
 print('|---|---|---|---|---|---|')

@@ -30,14 +30,26 @@ struct Window *GetAppWindow(void);
 char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s);
 void UpdateWindowActiveFilename(const char *filename_s);
 const char *GetMarkdownFilePattern(void);
+/* Tells the user that the path of the file named `file_s` (its last part)
+ * is longer than the system allows (MAX_PATH_SIZE). */
+void ShowPathTooLong(const char *title_s, const char *file_s);
 /* The interface set-up hands over the tokenised default pattern here (it
  * keeps owning the buffer) and null again at tear-down. */
 void SetMarkdownFilePattern(const char *file_pattern_s);
 
 /* ---- Whole files -------------------------------------------------------- */
 
+/* Names are paths as the user gave them; no device name ("URL:") applies. */
 BOOL LoadFile(const char *filename_s);
 BOOL SaveFile(const char *filename_s, const char *text_s);
+/* SaveFile for the editor's document: also remembers the written file's
+ * state on disk, as LoadFile does for the file it reads. */
+BOOL SaveDocumentFile(const char *filename_s, const char *text_s);
+/* TRUE when `filename_s` is the file LoadFile or SaveDocumentFile last
+ * handled and another program changed it on disk since then (its size,
+ * modification time or identity differ). A file that is gone has nothing
+ * to lose and gives FALSE. */
+BOOL HasDocumentFileChanged(const char *filename_s);
 
 #ifdef __cplusplus
 }

@@ -494,6 +494,7 @@ extern "C" {
 
 void SetProgramArguments(int argc, char **argv)
 {
+	IgnoreFileSizeSignal();
 	s_program_argc = argv ? argc : 0;
 	s_program_argv = argv;
 }

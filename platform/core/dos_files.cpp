@@ -16,7 +16,10 @@
 
 namespace {
 
-int32 s_io_err = ERROR_NONE;
+// Each thread has its own last error, as each task has on the original
+// system: a file call failing in one thread must not change what IoErr
+// tells another that is about to report its own failure.
+thread_local int32 s_io_err = ERROR_NONE;
 
 // The process's current-directory lock as the dos calls see it. It starts
 // as the lock on the directory the program was started in, made the first
@@ -260,15 +263,20 @@ int32 SetIoErr(int32 error)
 
 BPTR FOpen(CONST_STRPTR name, int32 mode, int32 buffer_size)
 {
+	if (name && IsURLName(name))
+	{
+		return OpenURLHandle(name + 4, mode);
+	}
+	return FOpenPath(name, mode, buffer_size);
+}
+
+BPTR FOpenPath(CONST_STRPTR name, int32 mode, int32 buffer_size)
+{
 	(void) buffer_size;
 	if (!name)
 	{
 		SetIoErr(ERROR_OBJECT_NOT_FOUND);
 		return ZERO;
-	}
-	if (IsURLName(name))
-	{
-		return OpenURLHandle(name + 4, mode);
 	}
 	int flags;
 	switch (mode)
@@ -329,6 +337,11 @@ BOOL FClose(BPTR file)
 		SetIoErr(ERROR_ACTION_NOT_KNOWN);
 		return FALSE;
 	}
+	if (file->dh_permanent_flag)
+	{
+		// Standard input stays open for the rest of the program.
+		return TRUE;
+	}
 	BOOL result = TRUE;
 	if (file->dh_fd >= 0)
 	{
@@ -341,6 +354,12 @@ BOOL FClose(BPTR file)
 	}
 	FreeDosHandle(file);
 	return result;
+}
+
+BPTR Input(void)
+{
+	static struct DosHandle s_input = {DHK_FILE, STDIN_FILENO, nullptr, TRUE};
+	return &s_input;
 }
 
 int64 GetFileSize(BPTR file)

@@ -113,6 +113,9 @@ bool SpawnOpener(CONST_STRPTR url_s)
 	sigaddset(&default_set, SIGTERM);
 	sigaddset(&default_set, SIGPIPE);
 	sigaddset(&default_set, SIGCHLD);
+	// Ignored here so that saves fail cleanly at the size limit; the
+	// browser gets the usual behaviour.
+	sigaddset(&default_set, SIGXFSZ);
 	posix_spawnattr_setsigmask(&attributes, &empty_set);
 	posix_spawnattr_setsigdefault(&attributes, &default_set);
 	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);

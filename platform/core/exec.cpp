@@ -206,8 +206,33 @@ void SetAllocFaultHook(AllocFaultHook hook)
 	s_alloc_fault_hook = hook;
 }
 
+namespace {
+
+// Without a sink, diagnostic lines reach standard error only when asked
+// for with SCRIVLET_DEBUG=1: a desktop program keeps its terminal quiet.
+bool DebugOutputWanted()
+{
+	if (s_debug_sink)
+	{
+		return true;
+	}
+	return DebugOutputRequested();
+}
+
+} // namespace
+
+BOOL DebugOutputRequested(void)
+{
+	const char *value_s = std::getenv("SCRIVLET_DEBUG");
+	return value_s && std::strcmp(value_s, "1") == 0;
+}
+
 void DebugPrintF(CONST_STRPTR format, ...)
 {
+	if (!DebugOutputWanted())
+	{
+		return;
+	}
 	char small[512];
 	va_list args;
 	va_start(args, format);
@@ -371,6 +396,20 @@ void InstallBreakSignalHandlers(void)
 	action.sa_flags = SA_RESTART;
 	sigaction(SIGINT, &action, nullptr);
 	sigaction(SIGTERM, &action, nullptr);
+	IgnoreFileSizeSignal();
+}
+
+void IgnoreFileSizeSignal(void)
+{
+	// By default a write past the file-size limit ends the process before
+	// the write can fail: a save would die instead of reporting that the
+	// disk would not take the file, and the editor would lose the text.
+	// Ignored, the write fails with EFBIG like a full disk.
+	struct sigaction action;
+	std::memset(&action, 0, sizeof action);
+	action.sa_handler = SIG_IGN;
+	sigemptyset(&action.sa_mask);
+	sigaction(SIGXFSZ, &action, nullptr);
 }
 
 int GetBreakSignalFd(void)

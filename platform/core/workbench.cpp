@@ -99,7 +99,7 @@ void FreeArgList(struct WBArg *args_p, int32 count)
 
 bool ReadWholeFile(const std::string &path, std::string &content)
 {
-	BPTR file = FOpen(path.c_str(), MODE_OLDFILE, 0);
+	BPTR file = FOpenPath(path.c_str(), MODE_OLDFILE, 0);
 	if (!file)
 	{
 		return false;

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -134,6 +135,15 @@ void BuildContents(Object *box_p, AboutboxState *state_p)
 	state_p->abs_credits_p = MakeLabel("aboutbox_credits", content_p, layout_p);
 	state_p->abs_credits_p->setAlignment(Qt::AlignLeft);
 	state_p->abs_credits_p->setTextInteractionFlags(Qt::TextSelectableByMouse);
+	// Like every dialog it has a default button: Enter (or a click) closes
+	// it, through the window's close request as its close button does.
+	QPushButton *ok_p = new QPushButton(QStringLiteral("&Ok"), content_p);
+	ok_p->setObjectName(QStringLiteral("aboutbox_ok"));
+	ok_p->setDefault(true);
+	QObject::connect(ok_p, &QPushButton::clicked, ok_p, [box_p]() {
+		SetAttrs(box_p, MUIA_Window_CloseRequest, TRUE, TAG_DONE);
+	});
+	layout_p->addWidget(ok_p, 0, Qt::AlignRight);
 	MuiWindowSetContent(box_p, content_p);
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QSplitter>
 
 #include <algorithm>
 #include <atomic>
@@ -106,6 +107,126 @@ QString WindowKey(uint32 id)
 	return QString::fromLatin1(text, 4);
 }
 
+// The objects of a window that carry an identifier (MUIA_ObjectID).
+QList<QWidget *> IdentifiedWidgets(Object *window_p)
+{
+	QList<QWidget *> found;
+	QWidget *window_widget_p = MuiWindowWidget(window_p);
+	if (!window_widget_p)
+	{
+		return found;
+	}
+	for (QWidget *widget_p : window_widget_p->findChildren<QWidget *>())
+	{
+		if (widget_p->property("scrivlet_object_id").toUInt() != 0 && widget_p->property("scrivlet_object").isValid())
+		{
+			found.append(widget_p);
+		}
+	}
+	return found;
+}
+
+QString ObjectKey(uint32 id)
+{
+	return QStringLiteral("Object_%1").arg(id, 8, 16, QLatin1Char('0'));
+}
+
+// Whether each identified object is shown and, for a splitter, how it
+// divides its room; a division with a hidden part is not a division the
+// user chose, so the last full one is kept.
+void SaveObjectStates(QSettings &settings, Object *window_p)
+{
+	for (QWidget *widget_p : IdentifiedWidgets(window_p))
+	{
+		Object *object_p = reinterpret_cast<Object *>(widget_p->property("scrivlet_object").value<quintptr>());
+		IPTR shown = TRUE;
+		GetAttr(MUIA_ShowMe, object_p, &shown);
+		settings.beginGroup(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()));
+		settings.setValue(QStringLiteral("shown"), shown ? true : false);
+		if (QSplitter *splitter_p = qobject_cast<QSplitter *>(widget_p))
+		{
+			const QList<int> sizes = splitter_p->sizes();
+			bool whole = !sizes.isEmpty();
+			QStringList values;
+			for (int i = 0; i < sizes.size(); ++i)
+			{
+				whole = whole && sizes.at(i) > 0 && !splitter_p->widget(i)->isHidden();
+				values.append(QString::number(sizes.at(i)));
+			}
+			if (whole)
+			{
+				settings.setValue(QStringLiteral("sizes"), values.join(QLatin1Char(',')));
+			}
+		}
+		settings.endGroup();
+	}
+}
+
+void LoadObjectStates(QSettings &settings, Object *window_p)
+{
+	const QList<QWidget *> widgets = IdentifiedWidgets(window_p);
+	// Shown states first: a splitter divides only among shown parts.
+	for (QWidget *widget_p : widgets)
+	{
+		Object *object_p = reinterpret_cast<Object *>(widget_p->property("scrivlet_object").value<quintptr>());
+		const QVariant shown = settings.value(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()) + QStringLiteral("/shown"));
+		// Set with notifications: whoever follows the object (a menu
+		// item's check mark) hears of the restored state.
+		if (shown.isValid() && (shown.toString() == QLatin1String("true") || shown.toString() == QLatin1String("false")))
+		{
+			SetAttrs(object_p, MUIA_ShowMe, shown.toBool() ? TRUE : FALSE, TAG_DONE);
+		}
+	}
+	for (QWidget *widget_p : widgets)
+	{
+		QSplitter *splitter_p = qobject_cast<QSplitter *>(widget_p);
+		if (!splitter_p)
+		{
+			continue;
+		}
+		const QString sizes_text = settings.value(ObjectKey(widget_p->property("scrivlet_object_id").toUInt()) + QStringLiteral("/sizes")).toString();
+		const QStringList values = sizes_text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+		QList<int> sizes;
+		for (const QString &value : values)
+		{
+			bool ok = false;
+			int size = value.toInt(&ok);
+			if (!ok || size <= 0 || size > 65535)
+			{
+				sizes.clear();
+				break;
+			}
+			sizes.append(size);
+		}
+		if (!sizes.isEmpty() && sizes.size() == splitter_p->count())
+		{
+			splitter_p->setSizes(sizes);
+		}
+	}
+}
+
+// The settings group of a small window without an identifier (a dialog):
+// its title, which names it for the user too.
+QString DialogKey(Object *window_p)
+{
+	IPTR title = 0;
+	GetAttr(MUIA_Window_Title, window_p, &title);
+	const char *title_s = reinterpret_cast<const char *>(title);
+	if (!title_s || !*title_s)
+	{
+		return QString();
+	}
+	QString key = QStringLiteral("Dialog_") + QString::fromUtf8(title_s);
+	for (QChar &c : key)
+	{
+		if (!c.isLetterOrNumber())
+		{
+			c = QLatin1Char('_');
+		}
+	}
+	return key;
+}
+
 void SaveWindowPlaces(ApplicationState *state_p)
 {
 	QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Scrivlet"), QString::fromStdString(state_p->as_base));
@@ -113,6 +234,17 @@ void SaveWindowPlaces(ApplicationState *state_p)
 	{
 		uint32 id = MuiWindowId(window_p);
 		QRect geometry;
+		QPoint place;
+		const QString dialog_key = id == 0 ? DialogKey(window_p) : QString();
+		if (!dialog_key.isEmpty() && MuiWindowGetPlace(window_p, &place))
+		{
+			// A dialog's size follows its contents; only its place is kept.
+			settings.beginGroup(dialog_key);
+			settings.setValue(QStringLiteral("x"), place.x());
+			settings.setValue(QStringLiteral("y"), place.y());
+			settings.endGroup();
+			continue;
+		}
 		if (id == 0 || !MuiWindowGetGeometry(window_p, &geometry))
 		{
 			continue;
@@ -122,6 +254,7 @@ void SaveWindowPlaces(ApplicationState *state_p)
 		settings.setValue(QStringLiteral("y"), geometry.y());
 		settings.setValue(QStringLiteral("width"), geometry.width());
 		settings.setValue(QStringLiteral("height"), geometry.height());
+		SaveObjectStates(settings, window_p);
 		settings.endGroup();
 	}
 	settings.sync();
@@ -135,6 +268,20 @@ void LoadWindowPlaces(ApplicationState *state_p)
 		uint32 id = MuiWindowId(window_p);
 		if (id == 0)
 		{
+			const QString dialog_key = DialogKey(window_p);
+			if (dialog_key.isEmpty())
+			{
+				continue;
+			}
+			settings.beginGroup(dialog_key);
+			bool ok_dx = false, ok_dy = false;
+			int dx = settings.value(QStringLiteral("x")).toInt(&ok_dx);
+			int dy = settings.value(QStringLiteral("y")).toInt(&ok_dy);
+			settings.endGroup();
+			if (ok_dx && ok_dy && dx > -65536 && dx < 65536 && dy > -65536 && dy < 65536)
+			{
+				MuiWindowSetPlace(window_p, QPoint(dx, dy));
+			}
 			continue;
 		}
 		settings.beginGroup(WindowKey(id));
@@ -143,6 +290,7 @@ void LoadWindowPlaces(ApplicationState *state_p)
 		int y = settings.value(QStringLiteral("y")).toInt(&ok_y);
 		int width = settings.value(QStringLiteral("width")).toInt(&ok_w);
 		int height = settings.value(QStringLiteral("height")).toInt(&ok_h);
+		LoadObjectStates(settings, window_p);
 		settings.endGroup();
 		// A damaged or hand-edited file must not make a window vanish.
 		if (ok_x && ok_y && ok_w && ok_h && width > 0 && height > 0 && width <= 65535 && height <= 65535 &&
@@ -218,6 +366,32 @@ void AdoptWindow(Object *application_p, ApplicationState *state_p, Object *windo
 	SetObjectParent(window_p, application_p);
 }
 
+// The application's small windows (tool windows, the About box) are dialogs
+// of its main window, as on any desktop: above it, centred over it.
+void LinkDialogWindows(ApplicationState *state_p)
+{
+	Object *main_p = nullptr;
+	for (Object *window_p : state_p->as_windows)
+	{
+		if (MuiWindowIsMain(window_p))
+		{
+			main_p = window_p;
+			break;
+		}
+	}
+	if (!main_p)
+	{
+		return;
+	}
+	for (Object *window_p : state_p->as_windows)
+	{
+		if (window_p != main_p && !MuiWindowIsMain(window_p))
+		{
+			MuiWindowSetTransientFor(window_p, main_p);
+		}
+	}
+}
+
 IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct TagItem *tags = reinterpret_cast<opSet *>(msg_p)->ops_AttrList;
@@ -258,6 +432,7 @@ IPTR ApplicationNew(Class *class_p, Object *object_p, Msg msg_p)
 	{
 		AdoptWindow(application_p, state_p, window_p);
 	}
+	LinkDialogWindows(state_p);
 	if (QApplication *qt_application_p = qobject_cast<QApplication *>(QCoreApplication::instance()))
 	{
 		// Windows are only ever hidden; the program decides when to end.
@@ -351,6 +526,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return FALSE;
 		}
 		AdoptWindow(object_p, state_p, window_p);
+		LinkDialogWindows(state_p);
 		return TRUE;
 	}
 	case OM_REMMEMBER:
@@ -364,6 +540,7 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		}
 		state_p->as_windows.erase(it);
 		SetObjectParent(window_p, nullptr);
+		MuiWindowSetTransientFor(window_p, nullptr);
 		return TRUE;
 	}
 	case MUIM_Application_ReturnID:
@@ -373,6 +550,29 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		// The main loop may be waiting: let it come round.
 		WakeGuiEvents();
 		return 0;
+	}
+	case MUIM_Application_PushMethod:
+	{
+		// Runs on whatever thread pushes: only the message is copied here;
+		// the method runs on the GUI thread when the event loop comes round.
+		IPTR *args_p = reinterpret_cast<IPTR *>(msg_p);
+		Object *target_p = reinterpret_cast<Object *>(args_p[1]);
+		IPTR count = args_p[2];
+		QCoreApplication *qt_application_p = QCoreApplication::instance();
+		if (!target_p || count == 0 || count > 64 || !qt_application_p)
+		{
+			return FALSE;
+		}
+		std::vector<IPTR> message(args_p + 3, args_p + 3 + count);
+		message.push_back(0);
+		QMetaObject::invokeMethod(qt_application_p, [target_p, message]() mutable {
+			if (IsObjectAlive(target_p))
+			{
+				IDoMethodA(target_p, reinterpret_cast<Msg>(message.data()));
+			}
+		}, Qt::QueuedConnection);
+		WakeGuiEvents();
+		return TRUE;
 	}
 	case MUIM_Application_NewInput:
 	{

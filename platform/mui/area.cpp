@@ -47,6 +47,20 @@ void ApplyAreaTags(Object *object_p, AreaData *data_p, struct TagItem *tags)
 		case MUIA_Weight:
 			data_p->ad_weight = tag_p->ti_Data;
 			break;
+		case MUIA_ShowMe:
+			data_p->ad_shown = tag_p->ti_Data ? TRUE : FALSE;
+			if (widget_p)
+			{
+				widget_p->setVisible(data_p->ad_shown);
+			}
+			break;
+		case MUIA_ObjectID:
+			data_p->ad_object_id = static_cast<uint32>(tag_p->ti_Data);
+			if (widget_p)
+			{
+				widget_p->setProperty("scrivlet_object_id", QVariant::fromValue(data_p->ad_object_id));
+			}
+			break;
 		default:
 			break;
 		}
@@ -68,6 +82,7 @@ IPTR AreaDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			data_p->ad_widget_pp = new QPointer<QWidget>();
 			data_p->ad_help_p = new QString();
 			data_p->ad_weight = 100;
+			data_p->ad_shown = TRUE;
 			ApplyAreaTags(new_p, data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
 		return result;
@@ -100,6 +115,12 @@ IPTR AreaDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return TRUE;
 		case MUIA_Disabled:
 			*get_p->opg_Storage = data_p->ad_disabled;
+			return TRUE;
+		case MUIA_ShowMe:
+			*get_p->opg_Storage = data_p->ad_shown;
+			return TRUE;
+		case MUIA_ObjectID:
+			*get_p->opg_Storage = data_p->ad_object_id;
 			return TRUE;
 		case MUIA_ShortHelp:
 			// The help is kept as Qt text; programs never read it back as bytes.
@@ -185,6 +206,14 @@ void AreaSetWidget(Object *object_p, QWidget *widget_p)
 			widget_p->setToolTip(*data_p->ad_help_p);
 		}
 		widget_p->setEnabled(!data_p->ad_disabled);
+		if (!data_p->ad_shown)
+		{
+			widget_p->setVisible(false);
+		}
+		if (data_p->ad_object_id)
+		{
+			widget_p->setProperty("scrivlet_object_id", QVariant::fromValue(data_p->ad_object_id));
+		}
 		widget_p->setProperty("scrivlet_object", QVariant::fromValue(reinterpret_cast<quintptr>(object_p)));
 	}
 }

@@ -17,6 +17,8 @@ struct AreaData
 	uint32 ad_frame;
 	const char *ad_frame_title_s;
 	IPTR ad_weight;
+	BOOL ad_shown;
+	uint32 ad_object_id;
 };
 
 // Makes sure a QApplication exists (the toolkit's "open"), and that every

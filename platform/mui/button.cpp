@@ -120,6 +120,18 @@ void ShowButtonText(Object *object_p, ButtonData *data_p)
 	button_p->setText(text);
 }
 
+// Enter in the button's window presses the default button (the window does
+// it; see window.cpp), and the style shows which one it is.
+void ApplyButtonDefault(Object *object_p, struct TagItem *tags)
+{
+	struct TagItem *tag_p = FindTagItem(MUIA_Button_Default, tags);
+	QPushButton *button_p = qobject_cast<QPushButton *>(AreaGetWidget(object_p));
+	if (tag_p && button_p)
+	{
+		button_p->setDefault(tag_p->ti_Data ? true : false);
+	}
+}
+
 void ApplyButtonTags(ButtonData *data_p, struct TagItem *tags, BOOL *text_changed_p)
 {
 	struct TagItem *state_p = tags;
@@ -167,6 +179,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		AreaSetWidget(new_p, new GadgetButton(new_p));
 		BOOL text_changed_flag = FALSE;
 		ApplyButtonTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, &text_changed_flag);
+		ApplyButtonDefault(new_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		ShowButtonText(new_p, data_p);
 		return result;
 	}
@@ -183,6 +196,7 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		ButtonData *data_p = static_cast<ButtonData *>(INST_DATA(class_p, object_p));
 		BOOL text_changed_flag = FALSE;
 		ApplyButtonTags(data_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList, &text_changed_flag);
+		ApplyButtonDefault(object_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		if (text_changed_flag)
 		{
 			ShowButtonText(object_p, data_p);
@@ -201,6 +215,12 @@ IPTR ButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		case MUIA_Pressed:
 			*get_p->opg_Storage = data_p->bd_pressed;
 			return TRUE;
+		case MUIA_Button_Default:
+		{
+			QPushButton *button_p = qobject_cast<QPushButton *>(AreaGetWidget(object_p));
+			*get_p->opg_Storage = button_p && button_p->isDefault() ? TRUE : FALSE;
+			return TRUE;
+		}
 		default:
 			return IDoSuperMethodA(class_p, object_p, msg_p);
 		}

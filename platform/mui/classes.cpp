@@ -11,6 +11,7 @@ void RegisterApplicationClass();
 void RegisterMenuClasses();
 void RegisterBitmapImageClass();
 void RegisterTheBarClass();
+void RegisterHTMLViewClass();
 void RegisterTimerClass();
 
 void MuiRegisterClasses()
@@ -30,5 +31,6 @@ void MuiRegisterClasses()
 	RegisterScrollbarClass();
 	RegisterStringClass();
 	RegisterTextEditorClass();
+	RegisterHTMLViewClass();
 	RegisterTimerClass();
 }

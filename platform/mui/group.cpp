@@ -1,6 +1,7 @@
 // Groups and registers: containers that own their child objects and lay out
 // the children's widgets in rows, columns, a grid or tabbed pages.
 #include "group.h"
+#include "window.h"
 
 #include "area.h"
 
@@ -9,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStringList>
 #include <QTabWidget>
 
@@ -25,6 +27,7 @@ struct GroupState
 	IPTR gs_spacing;
 	BOOL gs_has_spacing;
 	BOOL gs_is_register;
+	BOOL gs_is_splitter;
 	QStringList gs_titles;
 	int gs_active_page;
 	GroupLayoutFunction gs_layout_function;
@@ -112,6 +115,23 @@ void DefaultLayout(Object *group_p, GroupState *state_p, QWidget *container_p)
 		}
 		return;
 	}
+	if (state_p->gs_is_splitter)
+	{
+		// The splitter holds the widgets itself, in the children's order;
+		// adding a widget it holds already only moves it.
+		QSplitter *splitter_p = qobject_cast<QSplitter *>(container_p);
+		if (!splitter_p)
+		{
+			return;
+		}
+		splitter_p->setOrientation(state_p->gs_horiz ? Qt::Horizontal : Qt::Vertical);
+		for (size_t i = 0; i < widgets.size(); ++i)
+		{
+			splitter_p->insertWidget(static_cast<int>(i), widgets[i]);
+			splitter_p->setCollapsible(static_cast<int>(i), false);
+		}
+		return;
+	}
 	(void) group_p;
 	delete container_p->layout();
 	QLayout *layout_p = nullptr;
@@ -187,9 +207,21 @@ QWidget *MakeContainer(Object *group_p, GroupState *state_p, struct TagItem *tag
 			if (index >= 0)
 			{
 				SetAttrs(group_p, MUIA_Group_ActivePage, index, TAG_DONE);
+				// A page holding the window's default object (the editor)
+				// gives it the keyboard when it comes to the front.
+				if (QTabWidget *shown_tabs_p = qobject_cast<QTabWidget *>(AreaGetWidget(group_p)))
+				{
+					MuiWindowFocusDefault(shown_tabs_p->widget(index));
+				}
 			}
 		});
 		return tabs_p;
+	}
+	if (state_p->gs_is_splitter)
+	{
+		QSplitter *splitter_p = new QSplitter(state_p->gs_horiz ? Qt::Horizontal : Qt::Vertical);
+		splitter_p->setChildrenCollapsible(false);
+		return splitter_p;
 	}
 	IPTR frame = GetTagData(MUIA_Frame, MUIV_Frame_None, tags);
 	if (frame == MUIV_Frame_Group)
@@ -324,6 +356,7 @@ IPTR GroupNew(Class *class_p, Object *object_p, Msg msg_p)
 	GroupState *state_p = new GroupState();
 	state_p->gs_active_page = 0;
 	state_p->gs_is_register = s_register_class_p && IsInstanceOf(group_p, s_register_class_p);
+	state_p->gs_is_splitter = !state_p->gs_is_register && GetTagData(MUIA_Group_Splitter, FALSE, tags) ? TRUE : FALSE;
 	static_cast<GroupData *>(INST_DATA(class_p, group_p))->gd_state_p = state_p;
 	for (Object *child_p : children)
 	{

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 struct LibraryEntry
@@ -42,7 +44,7 @@ BOOL CanShowWindows()
 	{
 		return TRUE;
 	}
-	for (const char *name_s : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+	for (const char *name_s : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
 	{
 		const char *value_s = std::getenv(name_s);
 		if (value_s && *value_s)
@@ -50,7 +52,20 @@ BOOL CanShowWindows()
 			return TRUE;
 		}
 	}
-	return FALSE;
+	const char *display_s = std::getenv("DISPLAY");
+	if (!display_s || !*display_s)
+	{
+		return FALSE;
+	}
+	// Qt ends the whole process when its display does not answer; asking the
+	// X server first lets start-up fail with its own message instead.
+	xcb_connection_t *connection_p = xcb_connect(display_s, nullptr);
+	const BOOL answers = connection_p && !xcb_connection_has_error(connection_p) ? TRUE : FALSE;
+	if (connection_p)
+	{
+		xcb_disconnect(connection_p);
+	}
+	return answers;
 }
 
 LibraryEntry *EntryFor(const struct Library *library_p)

@@ -202,7 +202,8 @@ void ApplyMenuTags(Object *object_p, MenuState *state_p, struct TagItem *tags)
 			}
 			if (state_p->ms_menu_p)
 			{
-				state_p->ms_menu_p->setTitle(MenuText(title_s));
+				// A menu's title may mark its Alt key with "_" ("_Project").
+				state_p->ms_menu_p->setTitle(state_p->ms_kind == MK_MENU ? MuiLabelWithMnemonic(title_s) : MenuText(title_s));
 			}
 			break;
 		}

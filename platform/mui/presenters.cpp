@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstring>
@@ -59,6 +60,36 @@ QMessageBox::Icon IconFor(uint32 image)
 	}
 }
 
+// While a modal requester is open the keyboard is its own; when it closes,
+// the window and the widget that had the keyboard (the editing area, a
+// dialog's field) get it back, as on any desktop.
+class KeyboardReturn
+{
+public:
+	KeyboardReturn() : kr_window_p(QApplication::activeWindow()), kr_focus_p(QApplication::focusWidget())
+	{
+	}
+
+	~KeyboardReturn()
+	{
+		if (kr_window_p && kr_window_p->isVisible())
+		{
+			kr_window_p->activateWindow();
+		}
+		if (kr_focus_p && kr_focus_p->isVisible())
+		{
+			kr_focus_p->setFocus(Qt::ActiveWindowFocusReason);
+		}
+	}
+
+	KeyboardReturn(const KeyboardReturn &) = delete;
+	KeyboardReturn &operator=(const KeyboardReturn &) = delete;
+
+private:
+	QPointer<QWidget> kr_window_p;
+	QPointer<QWidget> kr_focus_p;
+};
+
 char *CopyBytes(const QByteArray &bytes)
 {
 	char *copy_s = static_cast<char *>(AllocVecTags(static_cast<uint32>(bytes.size()) + 1, TAG_DONE));
@@ -79,6 +110,7 @@ int32 MuiPresentMessage(const struct RequesterMessage *message_p, void *user_dat
 	{
 		return s_saved_message_presenter ? s_saved_message_presenter(message_p, s_saved_message_data) : 0;
 	}
+	KeyboardReturn keyboard_return;
 	QMessageBox box(ParentWindow(message_p->rm_window_p));
 	box.setWindowTitle(MuiText(message_p->rm_title_s));
 	// Texts name files and carry the user's data: never read as markup.
@@ -116,6 +148,7 @@ BOOL MuiPresentFileRequest(const struct FileRequestOptions *options_p, char **dr
 	{
 		return s_saved_file_presenter ? s_saved_file_presenter(options_p, drawer_ss, file_ss, s_saved_file_data) : FALSE;
 	}
+	KeyboardReturn keyboard_return;
 	QFileDialog dialog(ParentWindow(options_p->fro_window_p), MuiText(options_p->fro_title_s));
 	dialog.setAcceptMode(options_p->fro_save_mode ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
 	dialog.setFileMode(options_p->fro_save_mode ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

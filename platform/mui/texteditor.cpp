@@ -3,6 +3,8 @@
 // What the program sees:
 // - Text goes in and out in the document's own bytes (see texteditor_codec.h);
 //   an unchanged document is exported byte for byte as it was imported.
+//   InsertUTF8 alone takes UTF-8 in every document (text from the string
+//   fields) and refuses what the document's encoding cannot hold.
 // - MUIA_TextEditor_CursorX/Y (zero-based column in characters and line) and
 //   MUIA_TextEditor_HasChanged (1 on every edit) are announced with SetAttrs,
 //   so notifications on them fire; loading a text (contents, ClearText,
@@ -70,6 +72,7 @@ struct TextEditorState
 	bool tes_change_pending_flag;
 	bool tes_import_lossy_flag;
 	uint32 tes_export_error;
+	uint32 tes_insert_error;       // of the last UTF-8 insertion
 	char *tes_contents_s;          // the text last read through MUIA_TextEditor_Contents
 	Object *tes_slider_object_p;
 	QPointer<QScrollBar> tes_slider_p;
@@ -491,14 +494,9 @@ IPTR ReplaceMarked(TextEditorState *state_p, const char *text_s)
 	return TRUE;
 }
 
-IPTR InsertProgramText(TextEditorState *state_p, const char *text_s, IPTR position)
+IPTR InsertDecodedText(TextEditorState *state_p, const QString &decoded, IPTR position)
 {
 	TextEditorWidget *widget_p = state_p->tes_widget_p;
-	if (!text_s || !widget_p)
-	{
-		return FALSE;
-	}
-	QString decoded = DecodeProgramText(&state_p->tes_codec, text_s, std::strlen(text_s));
 	if (decoded.isEmpty())
 	{
 		return TRUE;
@@ -525,6 +523,35 @@ IPTR InsertProgramText(TextEditorState *state_p, const char *text_s, IPTR positi
 	}
 	EndCommand(state_p);
 	return TRUE;
+}
+
+IPTR InsertProgramText(TextEditorState *state_p, const char *text_s, IPTR position)
+{
+	if (!text_s || !state_p->tes_widget_p)
+	{
+		return FALSE;
+	}
+	return InsertDecodedText(state_p, DecodeProgramText(&state_p->tes_codec, text_s, std::strlen(text_s)), position);
+}
+
+// Text from the string fields is UTF-8 also in a Latin-1 document: read as
+// the document's bytes, an "\xC3\xA9" typed as one letter would become two.
+// A character the document cannot hold is refused whole, so that the text
+// never holds what it cannot save.
+IPTR InsertUtf8Text(TextEditorState *state_p, const char *text_s, IPTR position)
+{
+	state_p->tes_insert_error = MUIV_TextEditor_InsertError_None;
+	if (!text_s || !state_p->tes_widget_p)
+	{
+		return FALSE;
+	}
+	QString decoded;
+	if (!DecodeUtf8ProgramText(&state_p->tes_codec, text_s, std::strlen(text_s), &decoded))
+	{
+		state_p->tes_insert_error = MUIV_TextEditor_InsertError_Unencodable;
+		return FALSE;
+	}
+	return InsertDecodedText(state_p, decoded, position);
 }
 
 IPTR SearchText(TextEditorState *state_p, const char *text_s, IPTR flags)
@@ -708,6 +735,9 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 	case MUIA_TextEditor_ExportError:
 		*storage_p = state_p->tes_export_error;
 		return true;
+	case MUIA_TextEditor_InsertError:
+		*storage_p = state_p->tes_insert_error;
+		return true;
 	default:
 		return false;
 	}
@@ -816,6 +846,8 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return ReplaceMarked(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
 	case MUIM_TextEditor_InsertText:
 		return InsertProgramText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
+	case MUIM_TextEditor_InsertUTF8:
+		return InsertUtf8Text(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ClearText:
 		ClearDocument(GetTextEditorState(class_p, object_p));
 		return TRUE;

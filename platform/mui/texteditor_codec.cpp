@@ -386,6 +386,25 @@ QString DecodeProgramText(const TextCodec *codec_p, const char *text_s, size_t l
 		codec_p->tc_encoding == MUIV_TextEditor_Encoding_Latin1 ? TRUE : FALSE, CR_ESCAPE);
 }
 
+BOOL DecodeUtf8ProgramText(const TextCodec *codec_p, const char *text_s, size_t length, QString *text_p)
+{
+	QString decoded = DecodeBytes(reinterpret_cast<const uint8 *>(text_s), length, FALSE, CR_ESCAPE);
+	const char16_t *p = reinterpret_cast<const char16_t *>(decoded.constData());
+	const size_t count = size_t(decoded.size());
+	for (size_t i = 0; i < count;)
+	{
+		uint32 error = MUIV_TextEditor_ExportError_None;
+		BOOL pair_flag = FALSE;
+		if (EncodedUnitSize(codec_p, p + i, count - i, TRUE, TRUE, &error, &pair_flag) == 0)
+		{
+			return FALSE;
+		}
+		i += pair_flag ? 2 : 1;
+	}
+	*text_p = decoded;
+	return TRUE;
+}
+
 QString DecodeSearchText(const TextCodec *codec_p, const char *text_s)
 {
 	size_t length = text_s ? std::strlen(text_s) : 0;

@@ -53,6 +53,13 @@ QString DecodeDocumentBytes(const char *bytes_p, size_t length, TextCodec *codec
 // Latin-1 characters.
 QString DecodeProgramText(const TextCodec *codec_p, const char *text_s, size_t length);
 
+// Text that the program holds in UTF-8 whatever the document's encoding
+// (what the user typed into the toolkit's string fields, "\n" between
+// lines) to decoded form: its characters, not its bytes, go into the
+// document. Returns FALSE, leaving *text_p alone, when the document's
+// encoding cannot hold one of them.
+BOOL DecodeUtf8ProgramText(const TextCodec *codec_p, const char *text_s, size_t length, QString *text_p);
+
 // A search text from the program: like DecodeProgramText, except that in a
 // Latin-1 document a text that is valid UTF-8 is read as UTF-8, since the
 // toolkit's own string fields hand over what the user typed in UTF-8.

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QKeySequence>
 #include <QToolButton>
 
 #include <string>
@@ -96,6 +97,15 @@ IPTR TheBarButtonDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_UPDATE:
 	{
 		TheBarButtonData *data_p = static_cast<TheBarButtonData *>(INST_DATA(class_p, object_p));
+		struct TagItem *shortcut_p = FindTagItem(MUIA_Button_Shortcut, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
+		QToolButton *tool_button_p = qobject_cast<QToolButton *>(AreaGetWidget(object_p));
+		if (shortcut_p && tool_button_p)
+		{
+			// Ctrl and the letter click the button anywhere in its window,
+			// as its help text promises.
+			const char *key_s = reinterpret_cast<const char *>(shortcut_p->ti_Data);
+			tool_button_p->setShortcut(key_s && *key_s ? QKeySequence(QStringLiteral("Ctrl+") + QString::fromUtf8(key_s, 1).toUpper()) : QKeySequence());
+		}
 		struct TagItem *pressed_p = FindTagItem(MUIA_Pressed, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		if (pressed_p)
 		{

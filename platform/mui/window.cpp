@@ -13,10 +13,12 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
@@ -40,6 +42,12 @@ public:
 	{
 	}
 
+	// The first widget in the window that takes the keyboard gets it.
+	void FocusFirstChild()
+	{
+		focusNextChild();
+	}
+
 	Object *sw_object_p;
 	BOOL sw_app_window = FALSE;
 	bool sw_escape_closes = false; // a small window of its own, not the main one
@@ -52,7 +60,8 @@ protected:
 	}
 
 	// Escape in a small window asks to close it, like its close button;
-	// fields that use Escape themselves (an open list) keep it.
+	// fields that use Escape themselves (an open list) keep it. Enter that
+	// no field took presses the window's default button, as in any dialog.
 	void keyPressEvent(QKeyEvent *event_p) override
 	{
 		if (sw_escape_closes && event_p->key() == Qt::Key_Escape && event_p->modifiers() == Qt::NoModifier)
@@ -60,6 +69,22 @@ protected:
 			event_p->accept();
 			SetAttrs(sw_object_p, MUIA_Window_CloseRequest, TRUE, TAG_DONE);
 			return;
+		}
+		const bool enter = event_p->key() == Qt::Key_Return || event_p->key() == Qt::Key_Enter;
+		const Qt::KeyboardModifiers modifiers = event_p->modifiers() & ~Qt::KeypadModifier;
+		if (sw_escape_closes && enter && modifiers == Qt::NoModifier)
+		{
+			for (QPushButton *button_p : findChildren<QPushButton *>())
+			{
+				if (button_p->isDefault() && button_p->isVisible() && button_p->isEnabled())
+				{
+					event_p->accept();
+					// The click may hide the window or dispose of the
+					// button; nothing is touched afterwards.
+					button_p->click();
+					return;
+				}
+			}
 		}
 		QMainWindow::keyPressEvent(event_p);
 	}
@@ -180,6 +205,9 @@ struct WindowState
 	BOOL ws_app_window;
 	BOOL ws_has_geometry; // shown once or given a stored geometry
 	BOOL ws_has_size;     // the program asked for a width or height
+	Object *ws_default_p; // takes the keyboard when the window opens, or null
+	BOOL ws_has_place;    // a small window's stored place, used at its first opening
+	QPoint ws_place;
 };
 
 // A program's main window (one with a menu strip or taking drops) opens at
@@ -265,6 +293,65 @@ void SetMenustrip(Object *window_object_p, WindowState *state_p, Object *strip_p
 	}
 }
 
+// The widget of the window's default object, when it has one.
+QWidget *DefaultWidget(WindowState *state_p)
+{
+	return state_p->ws_default_p && IsObjectAlive(state_p->ws_default_p) ? AreaGetWidget(state_p->ws_default_p) : nullptr;
+}
+
+// Puts the keyboard into the window: its default object, or else the first
+// widget that takes it, unless a widget in the window already had it.
+void FocusWindowContents(ScrivletWindow *window_p, WindowState *state_p, bool prefer_default)
+{
+	QWidget *default_p = DefaultWidget(state_p);
+	QWidget *current_p = window_p->focusWidget();
+	if (default_p && default_p->isVisible() && (prefer_default || !current_p))
+	{
+		// A group as default object hands the keyboard to its first field.
+		if (default_p->focusPolicy() == Qt::NoFocus)
+		{
+			for (QWidget *next_p = default_p->nextInFocusChain(); next_p && next_p != default_p; next_p = next_p->nextInFocusChain())
+			{
+				if (default_p->isAncestorOf(next_p) && next_p->isVisible() && next_p->isEnabled() && (next_p->focusPolicy() & Qt::TabFocus))
+				{
+					default_p = next_p;
+					break;
+				}
+			}
+		}
+		default_p->setFocus(Qt::ShortcutFocusReason);
+		// A field coming to the keyboard offers its text for replacing.
+		if (QLineEdit *field_p = qobject_cast<QLineEdit *>(default_p))
+		{
+			field_p->selectAll();
+		}
+	}
+	else if (!current_p)
+	{
+		window_p->FocusFirstChild();
+	}
+}
+
+// A small window belongs to the program's main window: the window manager
+// keeps it above that window, and it opens centred over it.
+void CentreOverParent(ScrivletWindow *window_p)
+{
+	QWidget *parent_p = window_p->parentWidget();
+	if (!parent_p || !parent_p->isVisible())
+	{
+		return;
+	}
+	QRect place(QPoint(0, 0), window_p->size());
+	place.moveCenter(parent_p->frameGeometry().center());
+	if (QScreen *screen_p = parent_p->screen())
+	{
+		const QRect room = screen_p->availableGeometry();
+		place.moveLeft(std::max(room.left(), std::min(place.left(), room.right() - place.width())));
+		place.moveTop(std::max(room.top(), std::min(place.top(), room.bottom() - place.height())));
+	}
+	window_p->move(place.topLeft());
+}
+
 void SetOpen(WindowState *state_p, BOOL open)
 {
 	ScrivletWindow *window_p = state_p->ws_window_p;
@@ -294,17 +381,37 @@ void SetOpen(WindowState *state_p, BOOL open)
 			QSize size = window_p->sizeHint();
 			size.setWidth(std::max(size.width(), S_SMALL_WINDOW_WIDTH));
 			window_p->resize(size.expandedTo(window_p->minimumSizeHint()));
+			if (state_p->ws_has_place)
+			{
+				window_p->move(state_p->ws_place);
+			}
+			else
+			{
+				CentreOverParent(window_p);
+			}
 		}
 		window_p->sw_escape_closes = !state_p->ws_menustrip_p && !state_p->ws_app_window;
 		window_p->show();
 		window_p->raise();
 		window_p->activateWindow();
+		FocusWindowContents(window_p, state_p, true);
 		state_p->ws_has_geometry = TRUE;
 	}
 	else
 	{
 		// Hidden, not destroyed: contents and values stay for next time.
+		// The keyboard goes back to the window it belongs to.
+		QWidget *parent_p = window_p->parentWidget();
+		const bool was_active = window_p->isActiveWindow() || !QApplication::activeWindow();
 		window_p->hide();
+		if (parent_p && parent_p->isVisible() && was_active)
+		{
+			parent_p->activateWindow();
+			if (QWidget *focus_p = parent_p->focusWidget())
+			{
+				focus_p->setFocus(Qt::ActiveWindowFocusReason);
+			}
+		}
 	}
 }
 
@@ -380,6 +487,13 @@ void ApplyWindowTags(Object *window_object_p, WindowState *state_p, struct TagIt
 		case MUIA_Window_CloseRequest:
 			state_p->ws_close_request = tag_p->ti_Data ? TRUE : FALSE;
 			break;
+		case MUIA_Window_DefaultObject:
+			state_p->ws_default_p = reinterpret_cast<Object *>(tag_p->ti_Data);
+			if (window_p && state_p->ws_open && window_p->isActiveWindow())
+			{
+				FocusWindowContents(window_p, state_p, true);
+			}
+			break;
 		case MUIA_Window_Activate:
 			if (window_p && tag_p->ti_Data && state_p->ws_open)
 			{
@@ -433,6 +547,15 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		{
 			SetMenustrip(object_p, state_p, nullptr);
 			SetRoot(object_p, state_p, nullptr);
+			if (state_p->ws_window_p)
+			{
+				// Windows that belong to this one are the program's to
+				// dispose of, not Qt's.
+				for (ScrivletWindow *child_p : state_p->ws_window_p->findChildren<ScrivletWindow *>(Qt::FindDirectChildrenOnly))
+				{
+					child_p->setParent(nullptr);
+				}
+			}
 			delete state_p->ws_window_p.data();
 			delete state_p;
 			data_p->wd_state_p = nullptr;
@@ -479,6 +602,9 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			return TRUE;
 		case MUIA_Window_AppWindow:
 			*storage_p = state_p->ws_app_window;
+			return TRUE;
+		case MUIA_Window_DefaultObject:
+			*storage_p = reinterpret_cast<IPTR>(state_p->ws_default_p);
 			return TRUE;
 		case MUIA_Window_Width:
 			*storage_p = state_p->ws_window_p ? static_cast<IPTR>(state_p->ws_window_p->width()) : 0;
@@ -552,6 +678,71 @@ void MuiWindowSetGeometry(Object *window_p, const QRect &geometry)
 	{
 		state_p->ws_window_p->setGeometry(geometry);
 		state_p->ws_has_geometry = TRUE;
+	}
+}
+
+BOOL MuiWindowGetPlace(Object *window_p, QPoint *place_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	if (!state_p || !state_p->ws_window_p || !state_p->ws_has_geometry)
+	{
+		return FALSE;
+	}
+	*place_p = state_p->ws_window_p->pos();
+	return TRUE;
+}
+
+void MuiWindowSetPlace(Object *window_p, const QPoint &place)
+{
+	WindowState *state_p = StateOf(window_p);
+	if (state_p && state_p->ws_window_p && !state_p->ws_has_geometry)
+	{
+		state_p->ws_place = place;
+		state_p->ws_has_place = TRUE;
+	}
+}
+
+BOOL MuiWindowIsMain(Object *window_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	return state_p && (state_p->ws_menustrip_p || state_p->ws_app_window) ? TRUE : FALSE;
+}
+
+void MuiWindowSetTransientFor(Object *window_p, Object *parent_window_p)
+{
+	WindowState *state_p = StateOf(window_p);
+	WindowState *parent_state_p = StateOf(parent_window_p);
+	if (!state_p || !state_p->ws_window_p || window_p == parent_window_p)
+	{
+		return;
+	}
+	ScrivletWindow *qt_window_p = state_p->ws_window_p;
+	QWidget *parent_p = parent_state_p ? parent_state_p->ws_window_p.data() : nullptr;
+	if (qt_window_p->parentWidget() == parent_p)
+	{
+		return;
+	}
+	const bool visible = qt_window_p->isVisible();
+	const QPoint place = qt_window_p->pos();
+	// A dialog window of its parent: the system marks it transient for the
+	// parent and keeps it above it.
+	qt_window_p->setParent(parent_p, parent_p ? Qt::Dialog : Qt::Window);
+	qt_window_p->setAttribute(Qt::WA_QuitOnClose, false);
+	if (visible)
+	{
+		qt_window_p->move(place);
+		qt_window_p->show();
+	}
+}
+
+void MuiWindowFocusDefault(QWidget *shown_p)
+{
+	ScrivletWindow *window_p = shown_p ? dynamic_cast<ScrivletWindow *>(shown_p->window()) : nullptr;
+	WindowState *state_p = window_p ? StateOf(window_p->sw_object_p) : nullptr;
+	QWidget *default_p = state_p ? DefaultWidget(state_p) : nullptr;
+	if (default_p && (default_p == shown_p || shown_p->isAncestorOf(default_p)))
+	{
+		default_p->setFocus(Qt::OtherFocusReason);
 	}
 }
 

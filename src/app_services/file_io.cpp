@@ -1,10 +1,13 @@
 // Reading a Markdown file whole into the editor, and writing a text whole to
 // a file. Files are raw bytes both ways: no character set or line-end
-// conversion. Neither function shows a message; the callers decide.
+// conversion. Nothing here shows a message; the callers decide. The state on
+// disk of the file the editor last read or wrote is kept, so that a save
+// can tell when another program changed that file in between.
 #include "gui.h"
 #include "markdown_editor.h"
 
 #include "debugging_utils.h"
+#include "string_utils.h"
 
 #include "platform/dos.h"
 #include "platform/dos_replace.h"
@@ -12,70 +15,42 @@
 
 #include <cstring>
 
-extern "C" {
+namespace {
 
-BOOL LoadFile(const char *filename_s)
+/* The editor's file as it was on disk when the editor last read or wrote
+ * it. Another program's change to that file shows as a different stamp
+ * before the next save writes over it. */
+char *s_document_file_s = nullptr;
+struct FileStamp s_document_stamp = {};
+
+BOOL RememberDocumentFile(const char *filename_s, const struct FileStamp *stamp_p)
 {
-	BOOL success_flag = FALSE;
-	BPTR file = FOpen(filename_s, MODE_OLDFILE, 0);
-
-	if (!file)
+	if (!s_document_file_s || std::strcmp(s_document_file_s, filename_s) != 0)
 	{
-		DB_LOG("Failed to open \"%s\", error %ld\n", filename_s ? filename_s : "", (long) IoErr());
-		return FALSE;
-	}
+		char *copy_s = EasyCopyToNewString(filename_s);
 
-	const int64 size = GetFileSize(file);
-
-	if (size < 0)
-	{
-		DB_LOG("Failed to get the size of \"%s\"\n", filename_s);
-	}
-	else if (static_cast<uint64>(size) >= UINT32_MAX)
-	{
-		// The buffer is sized in 32 bits; a bigger file would not fit it.
-		DB_LOG("\"%s\" is too big to load: %lld bytes\n", filename_s, (long long) size);
-	}
-	else
-	{
-		const size_t length = static_cast<size_t>(size);
-		char *buffer_s = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));
-
-		if (!buffer_s)
+		if (!copy_s)
 		{
-			DB_LOG("Failed to allocate %lu bytes for \"%s\"\n", (unsigned long) (length + 1), filename_s);
-		}
-		else if (FRead(file, buffer_s, length, 1) != 1)
-		{
-			DB_LOG("Failed to read %lu bytes from \"%s\"\n", (unsigned long) length, filename_s);
-		}
-		else if (std::memchr(buffer_s, '\0', length))
-		{
-			// The text travels as a zero-terminated string: everything after
-			// the first zero byte would be lost, and a later save would write
-			// the shortened text over the file.
-			DB_LOG("\"%s\" holds a zero byte and cannot be edited as text\n", filename_s);
-		}
-		else
-		{
-			buffer_s[length] = '\0';
-
-			IDoMethod(s_editor_p, MUIM_TextEditor_ClearText);
-			SetAttrs(s_editor_p, MUIA_TextEditor_Contents, buffer_s, TAG_DONE);
-			SetAttrs(s_editor_p, MEA_Filename, filename_s, TAG_DONE);
-
-			success_flag = TRUE;
+			return FALSE;
 		}
 
-		/* The text widget keeps its own copy of the text. */
-		FreeVec(buffer_s);
+		FreeCopiedString(s_document_file_s);
+		s_document_file_s = copy_s;
 	}
 
-	FClose(file);
-	return success_flag;
+	s_document_stamp = *stamp_p;
+	return TRUE;
 }
 
-BOOL SaveFile(const char *filename_s, const char *text_s)
+void ForgetDocumentFile(void)
+{
+	FreeCopiedString(s_document_file_s);
+	s_document_file_s = nullptr;
+}
+
+/* Writes the text whole, or leaves the old file as it was; with `stamp_p`,
+ * stores the stamp that the written file has on disk. */
+BOOL WriteWholeFile(const char *filename_s, const char *text_s, struct FileStamp *stamp_p)
 {
 	/* The new text goes to a file beside the old one, which is replaced
 	 * only once every byte was written and flushed: a save that fails
@@ -89,10 +64,20 @@ BOOL SaveFile(const char *filename_s, const char *text_s)
 	}
 
 	const size_t length = text_s ? std::strlen(text_s) : 0;
+	BPTR file = GetFileReplacementHandle(replacement_p);
 
-	if (FWrite(GetFileReplacementHandle(replacement_p), text_s, length, 1) != 1)
+	if (FWrite(file, text_s, length, 1) != 1)
 	{
 		DB_LOG("Failed to write %lu bytes to \"%s\", error %ld\n", (unsigned long) length, filename_s, (long) IoErr());
+		AbortFileReplacement(replacement_p);
+		return FALSE;
+	}
+
+	/* The new file keeps its identity, size and modification time when it
+	 * is renamed into place, so its stamp can be taken now. */
+	if (stamp_p && !GetFileStamp(file, stamp_p))
+	{
+		DB_LOG("Failed to examine the new \"%s\", error %ld\n", filename_s, (long) IoErr());
 		AbortFileReplacement(replacement_p);
 		return FALSE;
 	}
@@ -104,6 +89,92 @@ BOOL SaveFile(const char *filename_s, const char *text_s)
 	}
 
 	return TRUE;
+}
+
+} // namespace
+
+extern "C" {
+
+BOOL LoadFile(const char *filename_s)
+{
+	/* A name from the user is a path and nothing else: "URL:file=x" names
+	 * a file in the folder "URL:file=", never the browser. The text comes
+	 * in whole, up to the end of the file whatever size the system
+	 * reports, and is refused with a zero byte in it (the text travels as a
+	 * zero-terminated string: everything after the zero would be lost, and
+	 * a later save would write the shortened text over the file) or at
+	 * 4 GiB. */
+	size_t length = 0;
+	struct FileStamp stamp;
+	char *buffer_s = ReadTextFile(filename_s, &length, &stamp);
+
+	if (!buffer_s)
+	{
+		DB_LOG("Failed to load \"%s\", error %ld\n", filename_s ? filename_s : "", (long) IoErr());
+		return FALSE;
+	}
+
+	if (!RememberDocumentFile(filename_s, &stamp))
+	{
+		DB_LOG("Failed to remember the state of \"%s\"\n", filename_s);
+		FreeVec(buffer_s);
+		return FALSE;
+	}
+
+	IDoMethod(s_editor_p, MUIM_TextEditor_ClearText);
+	SetAttrs(s_editor_p, MUIA_TextEditor_Contents, buffer_s, TAG_DONE);
+	SetAttrs(s_editor_p, MEA_Filename, filename_s, TAG_DONE);
+
+	/* The text widget keeps its own copy of the text. */
+	FreeVec(buffer_s);
+	return TRUE;
+}
+
+BOOL SaveFile(const char *filename_s, const char *text_s)
+{
+	return WriteWholeFile(filename_s, text_s, nullptr);
+}
+
+BOOL SaveDocumentFile(const char *filename_s, const char *text_s)
+{
+	struct FileStamp stamp;
+
+	if (!WriteWholeFile(filename_s, text_s, &stamp))
+	{
+		return FALSE;
+	}
+
+	if (!RememberDocumentFile(filename_s, &stamp))
+	{
+		/* The text is on disk; only the check before the next save is
+		 * lost, and that must not take this file's old state for its
+		 * current one. */
+		DB_LOG("Failed to remember the state of \"%s\"\n", filename_s);
+		ForgetDocumentFile();
+	}
+
+	return TRUE;
+}
+
+BOOL HasDocumentFileChanged(const char *filename_s)
+{
+	if (!filename_s || !s_document_file_s || std::strcmp(filename_s, s_document_file_s) != 0)
+	{
+		return FALSE;
+	}
+
+	struct FileStamp now;
+
+	if (!ExamineFileStamp(filename_s, &now))
+	{
+		/* A file that is gone has nothing to lose; one that cannot be
+		 * examined will most likely not be written either, and the save
+		 * says so. */
+		DB_LOG("Cannot examine \"%s\", error %ld\n", filename_s, (long) IoErr());
+		return FALSE;
+	}
+
+	return SameFileStamp(&now, &s_document_stamp) ? FALSE : TRUE;
 }
 
 } // extern "C"

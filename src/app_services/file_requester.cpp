@@ -13,8 +13,19 @@
 
 namespace {
 
-// The longest path built here, terminator included.
-constexpr uint32 S_PATH_BUFFER_SIZE = 2048;
+// The longest path built here, terminator included: the system's own limit.
+constexpr uint32 S_PATH_BUFFER_SIZE = MAX_PATH_SIZE;
+
+// What a Markdown file name typed without an extension is saved as.
+const char S_MARKDOWN_SUFFIX_S[] = ".md";
+
+// TRUE when the file name has an extension: a dot after its first character
+// (".notes" is a hidden file without one).
+BOOL HasExtension(const char *file_s)
+{
+	const char *dot_s = std::strrchr(file_s, '.');
+	return dot_s && dot_s != file_s ? TRUE : FALSE;
+}
 
 // The tokenised form of the default Markdown pattern, prepared and owned by
 // the interface set-up; null before set-up and after tear-down.
@@ -28,6 +39,13 @@ char *s_window_title_s = nullptr;
 } // namespace
 
 extern "C" {
+
+void ShowPathTooLong(const char *title_s, const char *file_s)
+{
+	char *text_s = ConcatenateStrings("The path of this file is longer than the system allows:\n", file_s);
+	ShowError(title_s, text_s ? text_s : "The path of the file is longer than the system allows", "_Ok");
+	FreeCopiedString(text_s);
+}
 
 char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_pattern_s, const char *initial_file_s)
 {
@@ -63,16 +81,27 @@ char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_patt
 		const char *drawer_s = requester_p->fr_Drawer ? requester_p->fr_Drawer : "";
 		const char *file_s = requester_p->fr_File ? requester_p->fr_File : "";
 
-		if (Strlcpy(buffer, drawer_s, S_PATH_BUFFER_SIZE) >= S_PATH_BUFFER_SIZE)
+		if (Strlcpy(buffer, drawer_s, S_PATH_BUFFER_SIZE) >= S_PATH_BUFFER_SIZE || !AddPart(buffer, file_s, S_PATH_BUFFER_SIZE))
 		{
-			DB_LOG("The chosen drawer is too long\n");
+			/* No file can be opened under such a path; the user must
+			 * know why the choice did nothing. */
+			DB_LOG("The path of \"%s\" in the chosen drawer is too long\n", file_s);
+			ShowPathTooLong("Application Error", file_s);
 		}
-		else if (!AddPart(buffer, file_s, S_PATH_BUFFER_SIZE))
+		else if (save_flag && file_pattern_s && *file_s && !HasExtension(file_s) &&
+			std::strlen(buffer) + sizeof S_MARKDOWN_SUFFIX_S > S_PATH_BUFFER_SIZE)
 		{
-			DB_LOG("Failed to add \"%s\" to the drawer \"%s\"\n", file_s, buffer);
+			DB_LOG("No room to add \"%s\" to \"%s\"\n", S_MARKDOWN_SUFFIX_S, file_s);
 		}
 		else
 		{
+			if (save_flag && file_pattern_s && *file_s && !HasExtension(file_s))
+			{
+				// Saving under the Markdown pattern: "notes" is saved as
+				// "notes.md", as desktop save dialogs do.
+				std::strcat(buffer, S_MARKDOWN_SUFFIX_S);
+			}
+
 			const size_t length = std::strlen(buffer);
 
 			path_s = static_cast<char *>(AllocVecTags(static_cast<uint32>(length + 1), TAG_DONE));

@@ -30,6 +30,11 @@ Object *AddDialogLayout(Object *dialog_p, Object *const *parts_pp, size_t part_c
 {
 	Object *ok_p = MUI_MakeObject(MUIO_Button, S_OK_BUTTON_S);
 	Object *cancel_p = MUI_MakeObject(MUIO_Button, S_CANCEL_BUTTON_S);
+	// Enter in any field of the dialog presses Ok.
+	if (ok_p)
+	{
+		SetAttrs(ok_p, MUIA_Button_Default, TRUE, TAG_DONE);
+	}
 	Object *buttons[] = {ok_p, cancel_p};
 	Object *rows[] = {
 		MakeGroup({{MUIA_Group_Columns, 2}}, parts_pp, part_count),

@@ -36,6 +36,25 @@ char *ExportWholeText(Object *object_p)
 	return reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportText));
 }
 
+/* The conversion failure message for the reason the widget gives for its
+ * last failed export. */
+const char *GetExportFailureText(Object *object_p)
+{
+	IPTR error = MUIV_TextEditor_ExportError_None;
+	GetAttr(MUIA_TextEditor_ExportError, object_p, &error);
+	switch (error)
+	{
+	case MUIV_TextEditor_ExportError_Unencodable:
+		return "Failed to convert Markdown to HTML: the text holds characters that ISO-8859-1 cannot hold";
+	case MUIV_TextEditor_ExportError_Nul:
+		return "Failed to convert Markdown to HTML: the text holds a NUL character";
+	case MUIV_TextEditor_ExportError_NoMemory:
+		return "Failed to convert Markdown to HTML: not enough memory";
+	default:
+		return "Failed to convert Markdown to HTML";
+	}
+}
+
 void ShowLoadError(const char *filename_s)
 {
 	char *text_s = ConcatenateStrings("Failed to load input file: ", filename_s);
@@ -48,6 +67,22 @@ void ShowSaveError(const char *filename_s)
 	char *text_s = ConcatenateStrings("Failed to save file: ", filename_s);
 	ShowError("Save Error", text_s ? text_s : filename_s, "_Ok");
 	FreeCopiedString(text_s);
+}
+
+/* Asks whether a file that another program changed since the editor read
+ * or wrote it may be written over. Only the Overwrite button says yes; a
+ * requester that could not be shown writes nothing. */
+BOOL ConfirmOverwriteChangedFile(const char *filename_s)
+{
+	char *text_s = ConcatenateVarargsStrings("The file \"", filename_s, "\" was changed on disk since it was loaded or saved.\nOverwrite it?", static_cast<const char *>(nullptr));
+	if (!text_s)
+	{
+		DB_LOG("Failed to make the question about \"%s\"\n", filename_s);
+		return FALSE;
+	}
+	const int32 answer = ShowWarning("File Changed", text_s, "_Overwrite|_Cancel");
+	FreeCopiedString(text_s);
+	return answer == 1 ? TRUE : FALSE;
 }
 
 /* TRUE when the system can hand a file to the web browser. System
@@ -135,9 +170,18 @@ BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *m
 	}
 	BOOL saved_flag = FALSE;
 	char *text_s = ExportWholeText(object_p);
+	if (text_s && HasDocumentFileChanged(filename_s) && !ConfirmOverwriteChangedFile(filename_s))
+	{
+		/* The user chose to keep the other program's version: nothing
+		 * was written, and that is no error. */
+		DB_LOG("Not saving over the changed \"%s\"\n", filename_s);
+		FreeVec(text_s);
+		FreeCopiedString(requested_s);
+		return FALSE;
+	}
 	if (text_s)
 	{
-		saved_flag = SaveFile(filename_s, text_s);
+		saved_flag = SaveDocumentFile(filename_s, text_s);
 	}
 	if (!saved_flag)
 	{
@@ -186,7 +230,11 @@ IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData
 	char *text_s = ExportWholeText(object_p);
 	if (!text_s)
 	{
+		/* The text as it stands cannot be given out (in a Latin-1
+		 * document, a character Latin-1 cannot hold): the user must know
+		 * why no HTML appeared. */
 		DB_LOG("Failed to export the text for conversion\n");
+		ShowError("Conversion Error", GetExportFailureText(object_p), "_Ok");
 		return 0;
 	}
 	const ConvertFileResult result = ConvertMarkdownToFile(text_s, med_p->med_prefs_p, med_p->med_filename_s, nullptr);

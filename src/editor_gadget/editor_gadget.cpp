@@ -156,7 +156,15 @@ void PrefixMarkedLines(Object *object_p, uint32 value)
 		return;
 	}
 	char *marked_s = ExportMarkedText(object_p);
-	if (!marked_s || *marked_s == '\0')
+	if (!marked_s)
+	{
+		/* Nothing marked exports as an empty text; null means the marked
+		 * text cannot be exported (a character a Latin-1 text cannot hold).
+		 * A prefix put in its place would break the selection apart. */
+		DB_LOG("The marked text could not be exported\n");
+		return;
+	}
+	if (*marked_s == '\0')
 	{
 		InsertAtCursor(object_p, entry_p->pe_newline_s);
 		FreeVec(marked_s);

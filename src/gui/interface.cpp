@@ -15,6 +15,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
+#include "preview_gadget.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -45,6 +46,7 @@ const ClassEntry S_CLASSES[] = {
 	{InitHyperlinkEditorClass, FreeHyperlinkEditorClass, "Failed to create the user interface:\n Could not initialise the hyperlink editor class"},
 	{InitSearchGadgetClass, FreeSearchGadgetClass, "Failed to create the user interface:\n Could not initialise the search gadget class"},
 	{InitInfoGadgetClass, FreeInfoGadgetClass, "Failed to create the user interface:\n Could not initialise the information gadget class"},
+	{InitMarkdownPreviewClass, FreeMarkdownPreviewClass, "Failed to create the user interface:\n Could not initialise the preview class"},
 };
 constexpr int S_NUM_CLASSES = sizeof S_CLASSES / sizeof S_CLASSES[0];
 
@@ -71,17 +73,38 @@ IPTR DroppedFile(struct Hook *hook_p, APTR object_p, APTR message_p)
 	{
 		return 0;
 	}
+	BOOL loaded_flag = FALSE;
 	for (int32 i = 0; i < app_message_p->am_NumArgs; ++i)
 	{
 		struct WBArg *arg_p = &app_message_p->am_ArgList[i];
-		char path[2048];
+		char path[MAX_PATH_SIZE];
 		if (NameFromLock(arg_p->wa_Lock, path, sizeof path) && AddPart(path, arg_p->wa_Name, sizeof path))
 		{
 			if (!LoadFile(path))
 			{
 				DB_LOG("Failed to load dropped file \"%s\"\n", path);
 			}
+			else
+			{
+				loaded_flag = TRUE;
+			}
 		}
+		else if (IoErr() == ERROR_LINE_TOO_LONG)
+		{
+			// A file that cannot be named cannot be loaded; unlike a
+			// file that fails to load, the user could not tell why.
+			DB_LOG("The path of the dropped \"%s\" is too long\n", arg_p->wa_Name ? arg_p->wa_Name : "");
+			ShowPathTooLong("Load Error", arg_p->wa_Name ? arg_p->wa_Name : "");
+		}
+	}
+	// A loaded text is unchanged; the information strip must not go on
+	// showing the changed mark of the text it replaced.
+	Object *info_p = GetInfoGadgetObject();
+	if (loaded_flag && info_p && s_editor_p)
+	{
+		IPTR changed = 0;
+		GetAttr(MUIA_TextEditor_HasChanged, s_editor_p, &changed);
+		SetAttrs(info_p, IGA_Changed, changed ? TRUE : FALSE, TAG_DONE);
 	}
 	return 0;
 }
@@ -148,7 +171,7 @@ BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s)
 		}
 	}
 
-	Object *app_p = CreateGUIObjects(classes[0], classes[1], classes[2], classes[3], classes[4], classes[5], classes[6], prefs_p);
+	Object *app_p = CreateGUIObjects(classes[0], classes[1], classes[2], classes[3], classes[4], classes[5], classes[6], classes[7], prefs_p);
 	if (!app_p)
 	{
 		ShowError(S_LAUNCH_ERROR_S, "Failed to create the user interface:\n Could not start the application", "_Ok");

@@ -13,6 +13,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
+#include "preview_gadget.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -25,6 +26,7 @@
 namespace {
 
 Object *s_toolbar_p = nullptr;
+Object *s_info_p = nullptr;
 
 constexpr uint32 MakeID(char a, char b, char c, char d)
 {
@@ -202,6 +204,11 @@ Object *GetToolbarObject(void)
 	return s_toolbar_p;
 }
 
+Object *GetInfoGadgetObject(void)
+{
+	return s_info_p;
+}
+
 BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const char *selected_image_s,
 	const char *disabled_image_s, struct Screen *screen_p)
 {
@@ -225,7 +232,7 @@ BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const ch
 Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_CustomClass *settings_class_p,
 	struct MUI_CustomClass *image_editor_class_p, struct MUI_CustomClass *table_editor_class_p,
 	struct MUI_CustomClass *hyperlink_editor_class_p, struct MUI_CustomClass *search_gadget_class_p,
-	struct MUI_CustomClass *info_gadget_class_p, MDPrefs *prefs_p)
+	struct MUI_CustomClass *info_gadget_class_p, struct MUI_CustomClass *preview_class_p, MDPrefs *prefs_p)
 {
 	// 1. Local copies of the picture lists and the button table.
 	const char *pics[BID_NUM_BUTTONS + 1];
@@ -283,7 +290,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *convert_item_p = MakeMenuItem("Convert", "R");
 	Object *about_item_p = MakeMenuItem("About", "?");
 	Object *quit_item_p = MakeMenuItem("Quit", "Q");
-	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "Project", MUIA_Menu_Enabled, TRUE,
+	Object *project_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Project", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, open_item_p,
 		MUIA_Family_Child, save_item_p,
 		MUIA_Family_Child, save_as_item_p,
@@ -316,7 +323,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *link_item_p = MakeMenuItem("Insert Link...", "H");
 	Object *image_item_p = MakeMenuItem("Insert Image...", nullptr);
 	Object *table_item_p = MakeMenuItem("Insert Table...", "T");
-	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "Edit", MUIA_Menu_Enabled, TRUE,
+	Object *edit_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_Edit", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, heading_item_p,
 		MUIA_Family_Child, MakeSeparator(),
 		MUIA_Family_Child, bold_item_p,
@@ -337,8 +344,14 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	Object *rows_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Toolbar rows",
 		MUIA_Family_Child, row_items[0], MUIA_Family_Child, row_items[1], MUIA_Family_Child, row_items[2],
 		TAG_DONE);
-	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "View", MUIA_Menu_Enabled, TRUE,
+	// The preview beside the text: a check item, off until the user (or the
+	// stored window place) turns it on.
+	Object *preview_item_p = MUI_NewObject("Menuitem.mui", MUIA_Menuitem_Title, "Preview", MUIA_Menuitem_Shortcut, "P",
+		MUIA_Menuitem_Checkit, TRUE, MUIA_Menuitem_Checked, FALSE, TAG_DONE);
+	Object *view_menu_p = MUI_NewObject("Menu.mui", MUIA_Menu_Title, "_View", MUIA_Menu_Enabled, TRUE,
 		MUIA_Family_Child, rows_item_p,
+		MUIA_Family_Child, MakeSeparator(),
+		MUIA_Family_Child, preview_item_p,
 		TAG_DONE);
 	Object *strip_p = MUI_NewObject("Menustrip.mui",
 		MUIA_Family_Child, project_menu_p,
@@ -361,16 +374,29 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_ShortHelp, "The Markdown source code",
 		TAG_DONE) : nullptr;
 	Object *slider_p = MUI_NewObject("Scrollbar.mui", TAG_DONE);
-	Object *editor_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
+	Object *text_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
 		MUIA_Group_Child, s_editor_p,
 		MUIA_Group_Child, slider_p,
 		TAG_DONE);
+	Object *preview_p = preview_class_p ? NewObject(preview_class_p->mcc_Class, nullptr,
+		MUIA_ShowMe, FALSE,
+		MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
+		MUIA_ShortHelp, "The document as it will look in HTML",
+		TAG_DONE) : nullptr;
+	// Text and preview share the row through a divider the user can move;
+	// the division is kept with the window's place.
+	Object *editor_row_p = preview_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
+		MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
+		MUIA_Group_Child, text_row_p,
+		MUIA_Group_Child, preview_p,
+		TAG_DONE) : text_row_p;
 	Object *info_p = info_gadget_class_p ? NewObject(info_gadget_class_p->mcc_Class, nullptr,
 		MUIA_Frame, 2,
 		MUIA_FillArea, FALSE,
 		MUIA_ShortHelp, "Information about the editor state",
 		TAG_DONE) : nullptr;
 	Object *info_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Child, info_p, TAG_DONE);
+	s_info_p = info_p;
 	Object *editor_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE,
 		MUIA_Group_Child, s_toolbar_p,
 		MUIA_Group_Child, editor_row_p,
@@ -419,6 +445,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		s_editor_p = nullptr;
 		s_settings_p = nullptr;
 		s_toolbar_p = nullptr;
+		s_info_p = nullptr;
 		return nullptr;
 	}
 	if (!s_window_p || !s_editor_p || !s_settings_p)
@@ -429,7 +456,19 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		s_editor_p = nullptr;
 		s_settings_p = nullptr;
 		s_toolbar_p = nullptr;
+		s_info_p = nullptr;
 		return nullptr;
+	}
+
+	// The editing area takes the keyboard whenever the window opens or its
+	// page is shown; each tool window gives it to its first field.
+	SetAttrs(s_window_p, MUIA_Window_DefaultObject, s_editor_p, TAG_DONE);
+	for (int i = 0; i < NUM_TOOL_WINDOWS; ++i)
+	{
+		if (tool_windows[i] && tool_objects[i])
+		{
+			SetAttrs(tool_windows[i], MUIA_Window_DefaultObject, tool_objects[i], TAG_DONE);
+		}
 	}
 
 	// 7. to 9. Notifications and menu images.
@@ -506,6 +545,17 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		}
 	}
 
+	if (preview_item_p && preview_p)
+	{
+		IDoMethod(preview_item_p, MUIM_Notify, MUIA_Menuitem_Checked, MUIV_EveryTime, preview_p, 3, MUIM_Set, MUIA_ShowMe, MUIV_TriggerValue);
+		// A restored place can show the pane: the check mark follows.
+		IDoMethod(preview_p, MUIM_Notify, MUIA_ShowMe, MUIV_EveryTime, preview_item_p, 3, MUIM_NoNotifySet, MUIA_Menuitem_Checked, MUIV_TriggerValue);
+	}
+	else if (preview_item_p)
+	{
+		SetAttrs(preview_item_p, MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
+	}
+
 	UnlockPubScreen(nullptr, screen_p);
 
 	// 10. Links between the objects.
@@ -528,6 +578,18 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	{
 		SetAttrs(info_p, IGA_TextEditor, s_editor_p, TAG_DONE);
 		SetAttrs(s_editor_p, MEA_InfoGadget, info_p, TAG_DONE);
+	}
+
+	if (preview_p)
+	{
+		SetAttrs(preview_p, MPA_Prefs, prefs_p, MPA_TextEditor, s_editor_p, TAG_DONE);
+		// Every change of a setting shows at once; a settings file loaded
+		// on the Settings page shows when the Editor page comes back.
+		for (Tag attribute = MSA_Tables; attribute <= MSA_Prefs; ++attribute)
+		{
+			IDoMethod(s_settings_p, MUIM_Notify, attribute, MUIV_EveryTime, preview_p, 1, MPM_Refresh);
+		}
+		IDoMethod(register_p, MUIM_Notify, MUIA_Group_ActivePage, 0, preview_p, 1, MPM_Refresh);
 	}
 
 	if (about_p)
@@ -557,6 +619,12 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	// The toolbar buttons.
 	if (s_toolbar_p)
 	{
+		// The search window has no menu item; Ctrl+F reaches it through its button.
+		Object *find_button_p = reinterpret_cast<Object *>(IDoMethod(s_toolbar_p, MUIM_TheBar_GetObject, BID_SEARCH));
+		if (find_button_p)
+		{
+			SetAttrs(find_button_p, MUIA_Button_Shortcut, "F", TAG_DONE);
+		}
 		NotifyButtonMethod(BID_OPEN, s_editor_p, MEM_Load);
 		IDoMethod(s_toolbar_p, MUIM_TheBar_Notify, BID_SAVE, MUIA_Pressed, FALSE, s_editor_p, 2, MEM_Save, MEV_MDEditor_Save);
 		NotifyButtonMethod(BID_CONVERT, s_editor_p, MEM_Convert);

@@ -41,13 +41,16 @@ enum
 Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_CustomClass *settings_class_p,
 	struct MUI_CustomClass *image_editor_class_p, struct MUI_CustomClass *table_editor_class_p,
 	struct MUI_CustomClass *hyperlink_editor_class_p, struct MUI_CustomClass *search_gadget_class_p,
-	struct MUI_CustomClass *info_gadget_class_p, MDPrefs *prefs_p);
+	struct MUI_CustomClass *info_gadget_class_p, struct MUI_CustomClass *preview_class_p, MDPrefs *prefs_p);
 
 BOOL AddMenuItemImage(Object *menu_item_p, const char *default_image_s, const char *selected_image_s,
 	const char *disabled_image_s, struct Screen *screen_p);
 
 // The toolbar object of the tree (null before the tree exists); for tests.
 Object *GetToolbarObject(void);
+
+/* The information gadget under the editor, or null when it was not made. */
+Object *GetInfoGadgetObject(void);
 
 extern struct Hook DroppedFileHook;
 

@@ -5,6 +5,7 @@
 
 #include "debugging_utils.h"
 #include "dialog_layout.h"
+#include "gui.h"
 #include "string_utils.h"
 
 namespace {
@@ -93,6 +94,15 @@ IPTR HyperlinkEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 	return result;
 }
 
+/* TRUE when the last insertion was refused because the document's encoding
+ * cannot hold one of the characters (a Latin-1 document). */
+BOOL IsInsertUnencodable(Object *text_editor_p)
+{
+	IPTR error = MUIV_TextEditor_InsertError_None;
+	GetAttr(MUIA_TextEditor_InsertError, text_editor_p, &error);
+	return error == MUIV_TextEditor_InsertError_Unencodable ? TRUE : FALSE;
+}
+
 IPTR HyperlinkEditor_Insert(Class *class_p, Object *object_p)
 {
 	HyperlinkEditorData *data_p = GetHyperlinkEditorData(class_p, object_p);
@@ -102,8 +112,16 @@ IPTR HyperlinkEditor_Insert(Class *class_p, Object *object_p)
 		char *link_s = ConcatenateVarargsStrings("[", data_p->hed_text_s, "](", data_p->hed_url_s, ")", (const char *) nullptr);
 		if (link_s)
 		{
-			result = IDoMethod(data_p->hed_text_editor_p, MUIM_TextEditor_InsertText, link_s, MUIV_TextEditor_InsertText_Cursor);
+			/* The fields hold UTF-8 whatever the document's encoding. */
+			result = IDoMethod(data_p->hed_text_editor_p, MUIM_TextEditor_InsertUTF8, link_s, MUIV_TextEditor_InsertText_Cursor);
 			FreeCopiedString(link_s);
+			if (!result && IsInsertUnencodable(data_p->hed_text_editor_p))
+			{
+				/* The window stays open, so that the user can change the
+				 * fields; the document is left as it was. */
+				ShowError("Insert Error", "Failed to insert link: the link holds characters that ISO-8859-1 cannot hold", "_Ok");
+				return 0;
+			}
 		}
 		else
 		{

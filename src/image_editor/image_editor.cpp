@@ -6,6 +6,7 @@
 
 #include "debugging_utils.h"
 #include "dialog_layout.h"
+#include "gui.h"
 #include "string_utils.h"
 
 namespace {
@@ -104,6 +105,15 @@ IPTR ImageEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 	return result;
 }
 
+/* TRUE when the last insertion was refused because the document's encoding
+ * cannot hold one of the characters (a Latin-1 document). */
+BOOL IsInsertUnencodable(Object *text_editor_p)
+{
+	IPTR error = MUIV_TextEditor_InsertError_None;
+	GetAttr(MUIA_TextEditor_InsertError, text_editor_p, &error);
+	return error == MUIV_TextEditor_InsertError_Unencodable ? TRUE : FALSE;
+}
+
 IPTR ImageEditor_Insert(Class *class_p, Object *object_p)
 {
 	ImageEditorData *data_p = GetImageEditorData(class_p, object_p);
@@ -121,8 +131,16 @@ IPTR ImageEditor_Insert(Class *class_p, Object *object_p)
 		}
 		if (reference_s)
 		{
-			result = IDoMethod(data_p->ied_text_editor_p, MUIM_TextEditor_InsertText, reference_s, MUIV_TextEditor_InsertText_Cursor);
+			/* The fields hold UTF-8 whatever the document's encoding. */
+			result = IDoMethod(data_p->ied_text_editor_p, MUIM_TextEditor_InsertUTF8, reference_s, MUIV_TextEditor_InsertText_Cursor);
 			FreeCopiedString(reference_s);
+			if (!result && IsInsertUnencodable(data_p->ied_text_editor_p))
+			{
+				/* The window stays open, so that the user can change the
+				 * fields; the document is left as it was. */
+				ShowError("Insert Error", "Failed to insert image: the image reference holds characters that ISO-8859-1 cannot hold", "_Ok");
+				return 0;
+			}
 		}
 		else
 		{

@@ -55,6 +55,25 @@ namespace {
 
 const char S_TEMPLATE_S[] = "SETTINGS/K,FILE";
 
+const char S_USAGE_S[] =
+	"\n"
+	"Scrivlet edits Markdown documents and converts them to HTML files.\n"
+	"\n"
+	"  SETTINGS <file>  load the conversion settings from this JSON file\n"
+	"                   (keyword needed: SETTINGS my.settings or settings=my.settings)\n"
+	"  FILE <file>      open this Markdown file (the keyword may be left out)\n"
+	"  --version        print the version\n"
+	"  --help, ?        print this text\n"
+	"\n"
+	"Examples:\n"
+	"  scrivlet notes.md\n"
+	"  scrivlet SETTINGS ~/github.settings FILE README.md\n"
+	"\n"
+	"A line that does not fit the template is ignored: the editor starts empty.\n"
+	"Settings files are written from the Settings page (offered as\n"
+	"scrivlet.settings); window places are kept in ~/.config/Scrivlet/SCRIV.conf.\n"
+	"Set SCRIVLET_DEBUG=1 to see diagnostic lines on standard error.\n";
+
 enum ArgEntry
 {
 	AE_SETTINGS = 0,
@@ -212,6 +231,7 @@ int ScrivMain(int argc, char **argv)
 	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "?") == 0))
 	{
 		Printf("%s\n", S_TEMPLATE_S);
+		Printf("%s", S_USAGE_S);
 		return 0;
 	}
 
@@ -255,10 +275,14 @@ int ScrivMain(int argc, char **argv)
 		if (startup_p->sm_NumArgs > 1)
 		{
 			struct WBArg *arg_p = &startup_p->sm_ArgList[1];
-			char path[2048];
+			char path[MAX_PATH_SIZE];
 			if (NameFromLock(arg_p->wa_Lock, path, sizeof path) && AddPart(path, arg_p->wa_Name, sizeof path))
 			{
 				md_filename_s = EasyCopyToNewString(path);
+			}
+			else if (IoErr() == ERROR_LINE_TOO_LONG)
+			{
+				ShowPathTooLong("Load Error", arg_p->wa_Name ? arg_p->wa_Name : "");
 			}
 		}
 		FreeDesktopStartup(startup_p);

@@ -14,112 +14,151 @@
 #include "platform/dos_replace.h"
 #include "platform/exec.h"
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <sched.h>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-const char S_CONVERT_TEMPLATE_S[] = "SETTINGS/K,FILES/M";
+const char S_CONVERT_TEMPLATE_S[] = "SETTINGS/K,FILES/M,JOBS/K/N";
+
+const char S_CONVERT_USAGE_S[] =
+	"\n"
+	"scrivlet-convert converts Markdown files to HTML with the editor's conversion.\n"
+	"\n"
+	"  SETTINGS <file>  conversion settings (a JSON file saved from the editor's\n"
+	"                   Settings page); the default settings without it\n"
+	"  FILES <file>...  each file is written to <file>.html beside it\n"
+	"  JOBS <n>, -j <n> how many files are converted at the same time\n"
+	"                   (default, or 0: one per processor); the messages\n"
+	"                   still come in the order of the files\n"
+	"  -                read Markdown from standard input, write HTML to standard output\n"
+	"  --version        print the version\n"
+	"  --help, ?        print this text\n"
+	"\n"
+	"Examples:\n"
+	"  scrivlet-convert notes.md            writes notes.md.html\n"
+	"  scrivlet-convert SETTINGS github.settings *.md\n"
+	"  scrivlet-convert - < notes.md > notes.html\n"
+	"\n"
+	"Messages go to standard error; the exit code is 0 only when every file\n"
+	"was converted. The editor keeps its window places in\n"
+	"~/.config/Scrivlet/SCRIV.conf; the converter uses none.\n";
 
 enum ConvertArgEntry
 {
 	CAE_SETTINGS = 0,
 	CAE_FILES = 1,
-	CAE_NUM_ARGS = 2
+	CAE_JOBS = 2,
+	CAE_NUM_ARGS = 3
 };
 
-// Reads a whole file into a new NUL-terminated block; null on failure.
-// A file holding a NUL byte is refused: the conversion reads a C string
-// and would silently drop everything after it.
-char *ReadWholeFile(const char *filename_s, BOOL *has_nul_p)
+// More workers than this would only wait for each other and the disk.
+const long S_MOST_JOBS = 256;
+// Files whose messages may wait, per worker, for an earlier file to finish.
+const size_t S_WINDOW_PER_JOB = 4;
+
+// What converting one file has to tell, in the order it happened: lines of
+// the debug output and error requesters. A worker keeps them until every
+// file given before its own has shown its messages, so that standard error
+// reads the same whether the files are converted one after the other or on
+// several processors at once.
+struct FileMessage
 {
-	*has_nul_p = FALSE;
-	BPTR handle_p = FOpen(filename_s, MODE_OLDFILE, 0);
-	if (!handle_p)
+	BOOL fm_requester_flag; // an error requester; else a debug output line
+	std::string fm_title;
+	std::string fm_text;
+};
+
+struct FileOutcome
+{
+	std::vector<FileMessage> fo_messages;
+	BOOL fo_success_flag = FALSE;
+	BOOL fo_ready_flag = FALSE;
+	BOOL fo_lost_flag = FALSE; // memory ran short for a message
+};
+
+// Set while a worker converts a file: its messages go there instead of to
+// standard error. The requesters are objects of the toolkit, whose object
+// registry belongs to the main thread, so workers never open them.
+thread_local FileOutcome *s_collecting_outcome_p = nullptr;
+
+void CollectMessage(BOOL requester_flag, const char *title_s, const char *text_s, size_t text_length)
+{
+	try
 	{
-		return nullptr;
+		s_collecting_outcome_p->fo_messages.push_back(FileMessage{requester_flag, title_s, std::string(text_s, text_length)});
 	}
-	char *text_s = nullptr;
-	int64 size = GetFileSize(handle_p);
-	if (size >= 0 && static_cast<uint64>(size) < SIZE_MAX)
+	catch (const std::bad_alloc &)
 	{
-		text_s = static_cast<char *>(AllocVecTagList64(static_cast<size_t>(size) + 1, nullptr));
-		if (text_s)
-		{
-			if (size > 0 && FRead(handle_p, text_s, static_cast<size_t>(size), 1) != 1)
-			{
-				FreeVec(text_s);
-				text_s = nullptr;
-			}
-			else
-			{
-				text_s[size] = '\0';
-				if (std::memchr(text_s, '\0', static_cast<size_t>(size)))
-				{
-					*has_nul_p = TRUE;
-					FreeVec(text_s);
-					text_s = nullptr;
-				}
-			}
-		}
+		s_collecting_outcome_p->fo_lost_flag = TRUE;
 	}
-	FClose(handle_p);
-	return text_s;
 }
 
-// Reads standard input to its end into a new NUL-terminated block.
-char *ReadStandardInput(BOOL *has_nul_p)
+// The debug output as the platform writes it without a sink: each message
+// on a line of its own, and only when diagnostics were asked for.
+void WriteDebugText(const char *text_s, size_t length)
 {
-	*has_nul_p = FALSE;
-	size_t capacity = 1 << 16;
-	size_t length = 0;
-	// Input redirected from a file tells its size: one block of that size
-	// (and a byte to spare, so that the end is seen without growing) is read
-	// into directly instead of being gathered by doubling and copying.
-	struct stat input_stat;
-	if (fstat(STDIN_FILENO, &input_stat) == 0 && S_ISREG(input_stat.st_mode) && input_stat.st_size > 0
-		&& static_cast<uint64>(input_stat.st_size) < SIZE_MAX / 2 - capacity)
+	if (!DebugOutputRequested())
 	{
-		capacity += static_cast<size_t>(input_stat.st_size);
+		return;
 	}
-	char *text_s = static_cast<char *>(AllocVecTagList64(capacity, nullptr));
-	while (text_s)
+	std::fwrite(text_s, 1, length, stderr);
+	if (length == 0 || text_s[length - 1] != '\n')
 	{
-		ssize_t got = read(STDIN_FILENO, text_s + length, capacity - length - 1);
-		if (got < 0)
-		{
-			FreeVec(text_s);
-			return nullptr;
-		}
-		if (got == 0)
-		{
-			break;
-		}
-		length += static_cast<size_t>(got);
-		if (capacity - length - 1 == 0)
-		{
-			char *bigger_s = static_cast<char *>(AllocVecTagList64(capacity * 2, nullptr));
-			if (bigger_s)
-			{
-				std::memcpy(bigger_s, text_s, length);
-			}
-			FreeVec(text_s);
-			text_s = bigger_s;
-			capacity *= 2;
-		}
+		std::fputc('\n', stderr);
 	}
+}
+
+void CollectDebugOutput(const char *text_s, size_t length, void *)
+{
+	if (s_collecting_outcome_p)
+	{
+		CollectMessage(FALSE, "", text_s, length);
+	}
+	else
+	{
+		WriteDebugText(text_s, length);
+	}
+}
+
+void ReportError(const char *title_s, const char *text_s)
+{
+	if (s_collecting_outcome_p)
+	{
+		CollectMessage(TRUE, title_s, text_s, std::strlen(text_s));
+	}
+	else
+	{
+		ShowError(title_s, text_s, "_Ok");
+	}
+}
+
+// Reads a whole input into a new NUL-terminated block; null on failure,
+// with the reason logged. The names are the user's and always paths:
+// "URL:file=x.md" is a file, not the browser. A text holding a NUL byte is
+// refused (the conversion reads a C string and would silently drop
+// everything after it), and so is one of 4 GiB or more; both are found
+// while reading, so that endless input (/dev/zero) ends at once with
+// bounded memory. With `standard_input_flag` the input is standard input,
+// named `filename_s` in messages.
+char *ReadInput(const char *filename_s, bool standard_input_flag)
+{
+	char *text_s = standard_input_flag ? ReadWholeText(Input(), nullptr) : ReadTextFile(filename_s, nullptr, nullptr);
 	if (!text_s)
 	{
-		return nullptr;
-	}
-	text_s[length] = '\0';
-	if (std::memchr(text_s, '\0', length))
-	{
-		*has_nul_p = TRUE;
-		FreeVec(text_s);
-		return nullptr;
+		DB_LOG("Failed to read \"%s\", error %ld\n", filename_s, (long) IoErr());
 	}
 	return text_s;
 }
@@ -127,17 +166,16 @@ char *ReadStandardInput(BOOL *has_nul_p)
 void ShowErrorWithName(const char *title_s, const char *text_s, const char *name_s)
 {
 	char *message_s = ConcatenateStrings(text_s, name_s);
-	ShowError(title_s, message_s ? message_s : name_s, "_Ok");
+	ReportError(title_s, message_s ? message_s : name_s);
 	FreeCopiedString(message_s);
 }
 
 BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 {
-	BOOL has_nul = FALSE;
-	char *markdown_s = ReadWholeFile(filename_s, &has_nul);
+	char *markdown_s = ReadInput(filename_s, false);
 	if (!markdown_s)
 	{
-		ShowErrorWithName("Load Error", has_nul ? "The file contains NUL bytes and was not converted: " : "Failed to load input file: ", filename_s);
+		ShowErrorWithName("Load Error", "Failed to load input file: ", filename_s);
 		return FALSE;
 	}
 	char *target_s = nullptr;
@@ -145,7 +183,7 @@ BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 	FreeVec(markdown_s);
 	if (result == CFR_CONVERSION_FAILED)
 	{
-		ShowError("Conversion Error", "Failed to convert Markdown to HTML", "_Ok");
+		ReportError("Conversion Error", "Failed to convert Markdown to HTML");
 	}
 	else if (result != CFR_OK)
 	{
@@ -157,11 +195,10 @@ BOOL ConvertOne(const char *filename_s, const MDPrefs *prefs_p)
 
 BOOL ConvertStandardInput(const MDPrefs *prefs_p)
 {
-	BOOL has_nul = FALSE;
-	char *markdown_s = ReadStandardInput(&has_nul);
+	char *markdown_s = ReadInput("-", true);
 	if (!markdown_s)
 	{
-		ShowError("Load Error", has_nul ? "The input contains NUL bytes and was not converted" : "Failed to read standard input", "_Ok");
+		ShowErrorWithName("Load Error", "Failed to load input file: ", "-");
 		return FALSE;
 	}
 	char *html_s = nullptr;
@@ -183,6 +220,202 @@ BOOL ConvertStandardInput(const MDPrefs *prefs_p)
 	return TRUE;
 }
 
+// The processors this process may run on.
+long CountProcessors()
+{
+	cpu_set_t cpus;
+	CPU_ZERO(&cpus);
+	if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 0)
+	{
+		return CPU_COUNT(&cpus);
+	}
+	const long online = sysconf(_SC_NPROCESSORS_ONLN);
+	return online > 0 ? online : 1;
+}
+
+// Shows what a worker collected for one file, as it would have been shown
+// had the file been converted here.
+void ShowOutcome(const FileOutcome &outcome, const char *filename_s)
+{
+	for (const FileMessage &message : outcome.fo_messages)
+	{
+		if (message.fm_requester_flag)
+		{
+			ShowError(message.fm_title.c_str(), message.fm_text.c_str(), "_Ok");
+		}
+		else
+		{
+			WriteDebugText(message.fm_text.data(), message.fm_text.size());
+		}
+	}
+	if (outcome.fo_lost_flag)
+	{
+		ShowErrorWithName("Conversion Error", "Failed to convert Markdown to HTML: ", filename_s);
+	}
+}
+
+// The files of a batch shared by its workers. Each worker takes the next
+// file, reads, converts and writes it and keeps its messages; the main
+// thread shows the messages file by file in the order given. A worker takes
+// a file only within a window of files past the last one shown, so that
+// one slow file holds back a bounded number of waiting messages, and each
+// worker holds one document at a time.
+struct ConvertBatch
+{
+	const char *const *cb_files_ss = nullptr;
+	size_t cb_count = 0;
+	const MDPrefs *cb_prefs_p = nullptr;
+	size_t cb_window = 1;
+	std::mutex cb_mutex;
+	std::condition_variable cb_work_cv;  // a worker may take the next file
+	std::condition_variable cb_ready_cv; // a file's outcome was stored
+	size_t cb_next = 0;                  // the next file to take
+	size_t cb_shown = 0;                 // files whose messages were shown
+	std::vector<FileOutcome> cb_outcomes; // cb_window slots, file i in i % cb_window
+};
+
+void RunConvertWorker(ConvertBatch *batch_p)
+{
+	for (;;)
+	{
+		size_t index = 0;
+		{
+			std::unique_lock<std::mutex> lock(batch_p->cb_mutex);
+			batch_p->cb_work_cv.wait(lock, [batch_p]() {
+				return batch_p->cb_next >= batch_p->cb_count || batch_p->cb_next < batch_p->cb_shown + batch_p->cb_window;
+			});
+			if (batch_p->cb_next >= batch_p->cb_count)
+			{
+				return;
+			}
+			index = batch_p->cb_next++;
+		}
+		FileOutcome outcome;
+		s_collecting_outcome_p = &outcome;
+		outcome.fo_success_flag = ConvertOne(batch_p->cb_files_ss[index], batch_p->cb_prefs_p);
+		s_collecting_outcome_p = nullptr;
+		outcome.fo_ready_flag = TRUE;
+		{
+			std::lock_guard<std::mutex> lock(batch_p->cb_mutex);
+			batch_p->cb_outcomes[index % batch_p->cb_window] = std::move(outcome);
+		}
+		batch_p->cb_ready_cv.notify_one();
+	}
+}
+
+// Converts the files on up to `jobs` threads; TRUE when every one converted.
+BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *prefs_p, size_t jobs)
+{
+	BOOL success = TRUE;
+	if (jobs > count)
+	{
+		jobs = count;
+	}
+	ConvertBatch batch;
+	std::vector<std::thread> workers;
+	if (jobs > 1)
+	{
+		try
+		{
+			batch.cb_files_ss = files_ss;
+			batch.cb_count = count;
+			batch.cb_prefs_p = prefs_p;
+			batch.cb_window = jobs * S_WINDOW_PER_JOB;
+			batch.cb_outcomes.resize(batch.cb_window);
+			workers.reserve(jobs);
+		}
+		catch (const std::bad_alloc &)
+		{
+			jobs = 1;
+		}
+	}
+	if (jobs > 1)
+	{
+		// The debug output of the workers' file calls is kept with their
+		// file's messages.
+		SetDebugSink(CollectDebugOutput, nullptr);
+		for (size_t i = 0; i < jobs; ++i)
+		{
+			try
+			{
+				workers.emplace_back(RunConvertWorker, &batch);
+			}
+			catch (const std::system_error &)
+			{
+				// Fewer workers than asked for still convert every file.
+				DB_LOG("Started %lu of %lu workers\n", (unsigned long) i, (unsigned long) jobs);
+				break;
+			}
+		}
+	}
+	if (workers.empty())
+	{
+		SetDebugSink(nullptr, nullptr);
+		for (size_t i = 0; i < count; ++i)
+		{
+			if (!ConvertOne(files_ss[i], prefs_p))
+			{
+				success = FALSE;
+			}
+		}
+		return success;
+	}
+	for (size_t i = 0; i < count; ++i)
+	{
+		FileOutcome outcome;
+		{
+			std::unique_lock<std::mutex> lock(batch.cb_mutex);
+			FileOutcome *slot_p = &batch.cb_outcomes[i % batch.cb_window];
+			batch.cb_ready_cv.wait(lock, [slot_p]() { return slot_p->fo_ready_flag; });
+			outcome = std::move(*slot_p);
+			*slot_p = FileOutcome();
+			batch.cb_shown = i + 1;
+		}
+		batch.cb_work_cv.notify_all();
+		ShowOutcome(outcome, files_ss[i]);
+		if (!outcome.fo_success_flag)
+		{
+			success = FALSE;
+		}
+	}
+	for (std::thread &worker : workers)
+	{
+		worker.join();
+	}
+	SetDebugSink(nullptr, nullptr);
+	return success;
+}
+
+// Takes "-j N" and "-jN" from the front of the arguments, the shell's
+// usual form of JOBS. FALSE when its number is not a whole number.
+BOOL TakeJobsOption(std::vector<char *> *arguments_p, long *jobs_p)
+{
+	while (arguments_p->size() > 1 && std::strncmp((*arguments_p)[1], "-j", 2) == 0)
+	{
+		const char *number_s = (*arguments_p)[1] + 2;
+		size_t taken = 1;
+		if (!*number_s)
+		{
+			if (arguments_p->size() < 3)
+			{
+				return FALSE;
+			}
+			number_s = (*arguments_p)[2];
+			taken = 2;
+		}
+		char *end_s = nullptr;
+		errno = 0;
+		const long jobs = std::strtol(number_s, &end_s, 10);
+		if (end_s == number_s || *end_s || errno != 0)
+		{
+			return FALSE;
+		}
+		*jobs_p = jobs;
+		arguments_p->erase(arguments_p->begin() + 1, arguments_p->begin() + 1 + static_cast<long>(taken));
+	}
+	return TRUE;
+}
+
 } // namespace
 
 int ConvertMain(int argc, char **argv)
@@ -190,6 +423,7 @@ int ConvertMain(int argc, char **argv)
 	if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "?") == 0))
 	{
 		Printf("%s\n", S_CONVERT_TEMPLATE_S);
+		Printf("%s", S_CONVERT_USAGE_S);
 		return 0;
 	}
 	if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
@@ -198,8 +432,15 @@ int ConvertMain(int argc, char **argv)
 		return 0;
 	}
 
-	IPTR args_array[CAE_NUM_ARGS] = {0, 0};
-	SetProgramArguments(argc, argv);
+	long jobs = 0;
+	std::vector<char *> arguments(argv, argv + argc);
+	if (!TakeJobsOption(&arguments, &jobs))
+	{
+		std::fprintf(stderr, "Usage: scrivlet-convert [-j <n>] %s\n", S_CONVERT_TEMPLATE_S);
+		return 2;
+	}
+	IPTR args_array[CAE_NUM_ARGS] = {0, 0, 0};
+	SetProgramArguments(static_cast<int>(arguments.size()), arguments.data());
 	struct RDArgs *rdargs_p = ReadArgs(S_CONVERT_TEMPLATE_S, args_array, nullptr);
 	if (!rdargs_p)
 	{
@@ -208,7 +449,11 @@ int ConvertMain(int argc, char **argv)
 	}
 	const char *settings_s = reinterpret_cast<const char *>(args_array[CAE_SETTINGS]);
 	const char *const *files_ss = reinterpret_cast<const char *const *>(args_array[CAE_FILES]);
-	if (!files_ss || !files_ss[0])
+	if (args_array[CAE_JOBS])
+	{
+		jobs = *reinterpret_cast<const int32 *>(args_array[CAE_JOBS]);
+	}
+	if (!files_ss || !files_ss[0] || jobs < 0)
 	{
 		std::fprintf(stderr, "Usage: scrivlet-convert %s\n", S_CONVERT_TEMPLATE_S);
 		FreeArgs(rdargs_p);
@@ -238,13 +483,25 @@ int ConvertMain(int argc, char **argv)
 		// whole or not at all, but the converter does not stop to wait for
 		// the disk after each. That wait took longer than converting a
 		// 10 MB document, and a batch of files would pay it for every one.
+		// The setting is the process's: it is changed here, before any
+		// worker starts, and set back after all have ended.
 		const BOOL flush = SetFileReplacementFlush(FALSE);
-		for (size_t i = 0; files_ss[i]; ++i)
+		size_t count = 0;
+		while (files_ss[count])
 		{
-			if (!ConvertOne(files_ss[i], prefs_p))
-			{
-				status = 1;
-			}
+			++count;
+		}
+		if (jobs == 0)
+		{
+			jobs = CountProcessors();
+		}
+		if (jobs > S_MOST_JOBS)
+		{
+			jobs = S_MOST_JOBS;
+		}
+		if (!ConvertFiles(files_ss, count, prefs_p, static_cast<size_t>(jobs)))
+		{
+			status = 1;
 		}
 		SetFileReplacementFlush(flush);
 	}

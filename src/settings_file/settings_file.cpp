@@ -9,6 +9,7 @@
 #include "string_utils.h"
 
 #include "platform/dos.h"
+#include "platform/exec.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +75,49 @@ void ShowSettingsError(const char *title_s, const char *message_s, const char *p
 	}
 }
 
+// A settings file is a few hundred bytes; a file beyond this is not one,
+// and is not read into memory whole.
+constexpr int64 S_MAX_SETTINGS_SIZE = 64 * 1024 * 1024;
+
+// Reads the settings file through the file layer, which refuses
+// directories, pipes and devices instead of waiting on them, and parses the
+// bytes. Null on any failure.
+json_t *LoadSettingsJSON(const char *path_s)
+{
+	/* Read as any file the user names: a path and nothing else (no device
+	 * names), a regular file only (a pipe or device could block or never
+	 * end), within the bounds of every text the program reads. */
+	size_t length = 0;
+	char *text_s = path_s ? ReadTextFile(path_s, &length, nullptr) : nullptr;
+
+	if (!text_s)
+	{
+		DB_LOG("Failed to read settings file \"%s\", error %ld\n", path_s ? path_s : "", (long) IoErr());
+		return nullptr;
+	}
+
+	json_t *json_p = nullptr;
+
+	if (length > static_cast<size_t>(S_MAX_SETTINGS_SIZE))
+	{
+		DB_LOG("\"%s\" is not a settings file (size %lu)\n", path_s, (unsigned long) length);
+	}
+	else
+	{
+		json_error_t error;
+
+		json_p = json_loadb(text_s, length, 0, &error);
+
+		if (!json_p)
+		{
+			DB_LOG("\"%s\" line %d: %s\n", path_s, error.line, error.text);
+		}
+	}
+
+	FreeVec(text_s);
+	return json_p;
+}
+
 } // namespace
 
 extern "C" {
@@ -101,8 +145,7 @@ MDPrefs *CreateMDPrefsFromFile(const char *path_s)
 BOOL LoadMDPrefs(MDPrefs *prefs_p, const char *path_s)
 {
 	BOOL success_flag = FALSE;
-	json_error_t error;
-	json_t *settings_json_p = path_s ? json_load_file(path_s, 0, &error) : nullptr;
+	json_t *settings_json_p = LoadSettingsJSON(path_s);
 
 	if (!settings_json_p)
 	{

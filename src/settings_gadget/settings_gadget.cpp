@@ -371,6 +371,16 @@ IPTR MarkdownSettings_Save(Class *class_p, Object *object_p)
 	if (path_s)
 	{
 		success_flag = SaveMDPrefs(data_p->msd_prefs_p, path_s);
+
+		if (!success_flag)
+		{
+			/* The old file is kept whole; the user must know the new
+			 * settings are not in it, as with a Markdown save. */
+			char *text_s = ConcatenateStrings("Failed to save file: ", path_s);
+			ShowError("Save Error", text_s ? text_s : path_s, "_Ok");
+			FreeCopiedString(text_s);
+		}
+
 		FreeCopiedString(path_s);
 	}
 

@@ -10,6 +10,7 @@
 #include "gui.h"
 #include "string_utils.h"
 
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -28,25 +29,19 @@ TableEditorData *GetTableEditorData(Class *class_p, Object *object_p)
 	return static_cast<TableEditorData *>(INST_DATA(class_p, object_p));
 }
 
-/* Parses a count field's text into *count_p, refusing unreadable texts and
- * counts above max_count with the "Number Error" requester; the count then
- * keeps its last readable value. */
-void UpdateCount(uint32 *count_p, const char *value_s, uint32 max_count, const char *message_prefix_s, const char *fallback_message_s)
+/* Parses a count field's text into *count_p, refusing unreadable texts with
+ * the "Number Error" requester; the count then keeps its last readable
+ * value. A readable count over the table's bound is kept as typed: the user
+ * is still typing, and Ok refuses it once with the bound. */
+void UpdateCount(uint32 *count_p, const char *value_s, const char *message_prefix_s, const char *fallback_message_s)
 {
 	uint32 value = 0;
 	if (ConvertStringToUInt32(value_s, &value))
 	{
-		if (value <= max_count)
-		{
-			*count_p = value;
-			return;
-		}
-		DB_LOG("Refusing count %lu, the largest allowed is %lu\n", (unsigned long) value, (unsigned long) max_count);
+		*count_p = value;
+		return;
 	}
-	else
-	{
-		DB_LOG("Failed to convert \"%s\" to a number\n", value_s ? value_s : "(null)");
-	}
+	DB_LOG("Failed to convert \"%s\" to a number\n", value_s ? value_s : "(null)");
 	char *message_s = ConcatenateStrings(message_prefix_s, value_s);
 	ShowError("Number Error", message_s ? message_s : fallback_message_s, "_Ok");
 	FreeCopiedString(message_s);
@@ -163,11 +158,11 @@ IPTR TableEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 			data_p->ted_text_editor_p = reinterpret_cast<Object *>(tag_p->ti_Data);
 			break;
 		case TEA_NumColumns:
-			UpdateCount(&data_p->ted_num_columns, reinterpret_cast<const char *>(tag_p->ti_Data), S_TABLE_MAX_COLUMNS,
+			UpdateCount(&data_p->ted_num_columns, reinterpret_cast<const char *>(tag_p->ti_Data),
 				"Failed to convert column count from ", "Failed to convert the columns value to a number");
 			break;
 		case TEA_NumRows:
-			UpdateCount(&data_p->ted_num_rows, reinterpret_cast<const char *>(tag_p->ti_Data), S_TABLE_MAX_ROWS,
+			UpdateCount(&data_p->ted_num_rows, reinterpret_cast<const char *>(tag_p->ti_Data),
 				"Failed to convert row count from ", "Failed to convert the rows value to a number");
 			break;
 		case TEA_ColumnAlignments:
@@ -180,10 +175,36 @@ IPTR TableEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 	return result;
 }
 
+/* Counts over the table's bounds are refused at Ok with the bound; the
+ * window stays open so the count can be put right. */
+BOOL CheckTableBounds(const TableEditorData *data_p)
+{
+	char text_s[64];
+	if (data_p->ted_num_columns > S_TABLE_MAX_COLUMNS)
+	{
+		snprintf(text_s, sizeof text_s, "At most %lu columns", (unsigned long) S_TABLE_MAX_COLUMNS);
+	}
+	else if (data_p->ted_num_rows > S_TABLE_MAX_ROWS)
+	{
+		snprintf(text_s, sizeof text_s, "At most %lu rows", (unsigned long) S_TABLE_MAX_ROWS);
+	}
+	else
+	{
+		return TRUE;
+	}
+	DB_LOG("Refusing a table of %lu rows and %lu columns\n", (unsigned long) data_p->ted_num_rows, (unsigned long) data_p->ted_num_columns);
+	ShowError("Number Error", text_s, "_Ok");
+	return FALSE;
+}
+
 IPTR TableEditor_Insert(Class *class_p, Object *object_p)
 {
 	TableEditorData *data_p = GetTableEditorData(class_p, object_p);
 	IPTR result = 0;
+	if (!CheckTableBounds(data_p))
+	{
+		return 0;
+	}
 	if (data_p->ted_text_editor_p)
 	{
 		/* Sized to the exact length of the table (plus the terminator) so

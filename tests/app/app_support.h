@@ -112,7 +112,7 @@ inline QAction *MenuAction(const std::vector<std::string> &path)
 		found_p = nullptr;
 		for (QAction *action_p : actions)
 		{
-			if (!action_p->isSeparator() && action_p->text() == QString::fromStdString(title))
+			if (!action_p->isSeparator() && QString(action_p->text()).remove(QLatin1Char('&')) == QString::fromStdString(title))
 			{
 				found_p = action_p;
 				break;

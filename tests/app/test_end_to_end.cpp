@@ -207,4 +207,95 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	WaitForExit(xvfb, 10);
 }
 
+// A virtual display of its own (Xvfb picks a free number and tells it);
+// "" when it did not start.
+std::string StartVirtualDisplay(pid_t *pid_p)
+{
+	int display_pipe[2];
+	if (pipe(display_pipe) != 0)
+	{
+		return "";
+	}
+	*pid_p = fork();
+	if (*pid_p == 0)
+	{
+		close(display_pipe[0]);
+		int null_fd = open("/dev/null", O_WRONLY);
+		dup2(null_fd, 1);
+		dup2(null_fd, 2);
+		std::string fd = std::to_string(display_pipe[1]);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp", nullptr);
+		_exit(127);
+	}
+	close(display_pipe[1]);
+	std::string number;
+	char c;
+	while (read(display_pipe[0], &c, 1) == 1 && c != '\n')
+	{
+		number += c;
+	}
+	close(display_pipe[0]);
+	return number.empty() ? "" : ":" + number;
+}
+
+// Under a real window manager: the keyboard is in the editor when the window
+// opens, Ctrl+F brings up the search window as a dialog transient for the
+// main window, and Escape gives the keyboard back to the editor.
+TEST(EndToEnd, KeyboardAndDialogsUnderAWindowManager)
+{
+	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xprop") || !HaveProgram("openbox"))
+	{
+		GTEST_SKIP() << "Xvfb, xdotool, xprop and openbox are needed for this test";
+	}
+	ScratchDirectory scratch;
+	const std::string log = scratch / "log.txt";
+	pid_t xvfb = -1;
+	const std::string display = StartVirtualDisplay(&xvfb);
+	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+	pid_t wm = Spawn({"openbox"}, {{"DISPLAY", display}}, scratch / "wm.txt");
+	ASSERT_GT(wm, 0);
+	ASSERT_TRUE(WaitFor([&]() { return Shell(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 30))
+		<< "openbox did not start\n" << ReadWholeFile(scratch / "wm.txt");
+
+	const std::string md = scratch / "note.md";
+	WriteWholeFile(md, "");
+	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
+		{"XDG_CONFIG_HOME", scratch / "config"}}, log);
+	ASSERT_GT(app, 0);
+	std::string window;
+	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
+		<< ReadWholeFile(log);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+	// No click: the keys go to the editing area as the window opens.
+	Shell(display, "xdotool type --delay 30 'abc'");
+	Shell(display, "xdotool key ctrl+s");
+	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "abc"; }, 30)) << "saved: \"" << ReadWholeFile(md) << "\"";
+
+	Shell(display, "xdotool key ctrl+f");
+	std::string search;
+	ASSERT_TRUE(WaitFor([&]() { return !(search = FindWindow(display, "^Search$")).empty(); }, 30)) << ReadWholeFile(log);
+	const std::string transient = Shell(display, "xprop -id " + search + " WM_TRANSIENT_FOR");
+	EXPECT_NE(transient.find("window id"), std::string::npos) << transient;
+	char main_hex[32];
+	std::snprintf(main_hex, sizeof main_hex, "0x%lx", std::stoul(window));
+	EXPECT_NE(transient.find(main_hex), std::string::npos) << transient << " main " << main_hex;
+	// Its field has the keyboard: what is typed is not in the document.
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	Shell(display, "xdotool type --delay 30 'zz'");
+	Shell(display, "xdotool key Escape");
+	EXPECT_TRUE(WaitFor([&]() { return FindWindow(display, "^Search$").empty(); }, 30));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	Shell(display, "xdotool type --delay 30 'd'");
+	Shell(display, "xdotool key ctrl+s");
+	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "abcd"; }, 30)) << "saved: \"" << ReadWholeFile(md) << "\"";
+
+	kill(app, SIGTERM);
+	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log);
+	kill(wm, SIGTERM);
+	WaitForExit(wm, 10);
+	kill(xvfb, SIGTERM);
+	WaitForExit(xvfb, 10);
+}
+
 } // namespace

@@ -11,11 +11,13 @@
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
+#include "url_recorder.h"
 
 #include <QSettings>
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -157,6 +159,29 @@ TEST_F(StartupTest, FileGivenByPositionOrByKeywordIsLoaded)
 		EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
 	}
 	EXPECT_TRUE(recorder->messages.empty());
+}
+
+// Names on the command line are paths, whatever they look like: names that
+// the file layer's own devices use are files in folders of those names, and
+// nothing reaches the web browser.
+TEST_F(StartupTest, NamesLikeDevicesOnTheCommandLineAreFiles)
+{
+	std::filesystem::create_directories(scratch / "URL:file=sub");
+	WriteWholeFile(scratch / "URL:file=sub/evil.md", "# Evil\n");
+	WriteWholeFile(scratch / "URL:NIL:", "{\"prefs\": {\"dialect\": \"github\"}}");
+	const std::filesystem::path previous = std::filesystem::current_path();
+	std::filesystem::current_path(scratch.Path());
+	URLRecorder browser;
+
+	EXPECT_EQ(Run({"URL:file=sub/evil.md", "SETTINGS", "URL:NIL:"}), 0);
+
+	std::filesystem::current_path(previous);
+	EXPECT_TRUE(view.rv_loop_ran);
+	EXPECT_EQ(view.rv_text, "# Evil\n");
+	EXPECT_EQ(view.rv_filename, "URL:file=sub/evil.md");
+	EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_GITHUB));
+	EXPECT_TRUE(recorder->messages.empty());
+	EXPECT_TRUE(browser.ur_calls.empty());
 }
 
 TEST_F(StartupTest, SettingsFileIsAdoptedBySettingsPanel)
@@ -326,7 +351,20 @@ TEST_F(StartupTest, VersionAndUsage)
 		int code = Run({c.first});
 		std::string output = testing::internal::GetCapturedStdout();
 		EXPECT_EQ(code, 0);
-		EXPECT_EQ(output, c.second);
+		// The usage text follows the template line.
+		EXPECT_EQ(output.substr(0, std::strlen(c.second)), c.second);
+		if (std::string(c.first) != "--version")
+		{
+			EXPECT_EQ(output.size() > std::strlen(c.second), true);
+			for (const char *part_s : {"SETTINGS <file>", "FILE <file>", "Examples:", "scrivlet notes.md", "SCRIV.conf", "SCRIVLET_DEBUG=1"})
+			{
+				EXPECT_NE(output.find(part_s), std::string::npos) << part_s;
+			}
+		}
+		else
+		{
+			EXPECT_EQ(output, c.second);
+		}
 		EXPECT_FALSE(view.rv_loop_ran);
 	}
 }
@@ -361,7 +399,10 @@ struct Child
 	int c_stderr = -1;
 };
 
-Child Start(const std::vector<std::string> &words, const std::string &config_home)
+// `environment` entries are set in the child; an entry with an empty value
+// is removed from its environment instead.
+Child Start(const std::vector<std::string> &words, const std::string &config_home,
+	const std::vector<std::pair<std::string, std::string>> &environment = {})
 {
 	int out[2], err[2];
 	Child child;
@@ -378,6 +419,18 @@ Child Start(const std::vector<std::string> &words, const std::string &config_hom
 		close(err[0]);
 		setenv("QT_QPA_PLATFORM", "offscreen", 1);
 		setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+		unsetenv("SCRIVLET_DEBUG");
+		for (const auto &entry : environment)
+		{
+			if (entry.second.empty())
+			{
+				unsetenv(entry.first.c_str());
+			}
+			else
+			{
+				setenv(entry.first.c_str(), entry.second.c_str(), 1);
+			}
+		}
 		std::vector<char *> argv;
 		std::string program = SCRIVLET_BINARY;
 		argv.push_back(program.data());
@@ -444,7 +497,7 @@ TEST(RealProgram, TerminationSignalEndsItWithExitCodeZero)
 	for (int signal_number : {SIGTERM, SIGINT})
 	{
 		SCOPED_TRACE(signal_number);
-		Child child = Start({}, config.Path());
+		Child child = Start({}, config.Path(), {{"SCRIVLET_DEBUG", "1"}});
 		ASSERT_GT(child.c_pid, 0);
 		std::string diagnostics;
 		// The start-up's diagnostic line says the libraries are open.
@@ -458,6 +511,47 @@ TEST(RealProgram, TerminationSignalEndsItWithExitCodeZero)
 	}
 	// The window's place was saved on the way out.
 	EXPECT_TRUE(QFile::exists(QString::fromStdString(config.Path() + "/Scrivlet/SCRIV.conf")));
+}
+
+// Reads everything until the end of the output (the child has ended).
+std::string ReadAll(int fd)
+{
+	std::string text;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = read(fd, buffer, sizeof buffer)) > 0)
+	{
+		text.append(buffer, static_cast<size_t>(n));
+	}
+	return text;
+}
+
+TEST(RealProgram, DiagnosticLinesAreOffUnlessAskedFor)
+{
+	ScratchDirectory config;
+	Child child = Start({}, config.Path(), {{"SCRIVLET_DEBUG", ""}});
+	ASSERT_GT(child.c_pid, 0);
+	std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+	kill(child.c_pid, SIGTERM);
+	EXPECT_EQ(WaitForExit(child.c_pid, 30), 0);
+	const std::string errors = ReadAll(child.c_stderr);
+	EXPECT_EQ(errors.find(" - "), std::string::npos) << errors;
+	EXPECT_EQ(errors.find("main.cpp"), std::string::npos) << errors;
+	close(child.c_stdout);
+	close(child.c_stderr);
+}
+
+TEST(RealProgram, ADisplayThatDoesNotAnswerEndsStartUpWithItsMessage)
+{
+	ScratchDirectory config;
+	Child child = Start({}, config.Path(), {{"QT_QPA_PLATFORM", ""}, {"WAYLAND_DISPLAY", ""}, {"XAUTHORITY", ""}, {"DISPLAY", ":99999"}});
+	ASSERT_GT(child.c_pid, 0);
+	EXPECT_EQ(WaitForExit(child.c_pid, 60), 0);
+	const std::string output = ReadAll(child.c_stdout) + ReadAll(child.c_stderr);
+	EXPECT_NE(output.find("Failed to open library \"muimaster.library\""), std::string::npos) << output;
+	EXPECT_NE(output.find("Failed to open libs"), std::string::npos) << output;
+	close(child.c_stdout);
+	close(child.c_stderr);
 }
 
 TEST(RealProgram, VersionFromTheShell)

@@ -165,7 +165,8 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 	{
 		titles.push_back(action_p->text().toStdString());
 	}
-	ASSERT_EQ(titles, (std::vector<std::string>{"Project", "Edit", "View"}));
+	// Each title carries its Alt key (Alt+P, Alt+E, Alt+V).
+	ASSERT_EQ(titles, (std::vector<std::string>{"&Project", "&Edit", "&View"}));
 
 	const std::vector<std::vector<MenuLine>> expected = {
 		{
@@ -205,6 +206,8 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 			{"  1 row", "", ""},
 			{"  2 rows", "", ""},
 			{"  3 rows", "", ""},
+			{"-", "", ""},
+			{"Preview", "Ctrl+P", ""},
 		},
 	};
 	for (size_t i = 0; i < expected.size(); ++i)
@@ -646,6 +649,41 @@ TEST_F(TreeTest, DroppingADirectoryOrAnUnreadableFileDoesNothing)
 		EXPECT_EQ(ActiveFilename(), "");
 	}
 	EXPECT_TRUE(recorder->messages.empty());
+}
+
+// A dropped file with a path as long as the system takes loads; one whose
+// path cannot be formed is not dropped silently.
+TEST_F(TreeTest, DroppedFilesWithLongPathsLoadOrAreExplained)
+{
+	std::string drawer = scratch.Path();
+	while (drawer.size() < 2990)
+	{
+		drawer += "/" + std::string(std::min<size_t>(200, 2990 - drawer.size() - 1), 'd');
+	}
+	std::filesystem::create_directories(drawer);
+	const std::string path = drawer + "/a long name.md";
+	ASSERT_GE(path.size(), 3000u);
+	WriteWholeFile(path, "far");
+	EXPECT_EQ(Drop({path}), 0u);
+	EXPECT_EQ(EditorText(), "far");
+	EXPECT_EQ(ActiveFilename(), path);
+	EXPECT_TRUE(recorder->messages.empty());
+
+	// A drawer of nearly 4000 bytes and a name of 200 make no path.
+	std::string deeper = drawer;
+	while (deeper.size() < 3990)
+	{
+		deeper += "/" + std::string(std::min<size_t>(200, 3990 - deeper.size() - 1), 'e');
+	}
+	std::filesystem::create_directories(deeper);
+	const std::string name = std::string(196, 'n') + ".md";
+	EXPECT_EQ(Drop({deeper + "/" + name}), 0u);
+	EXPECT_EQ(EditorText(), "far");
+	EXPECT_EQ(ActiveFilename(), path);
+	ASSERT_EQ(recorder->messages.size(), 1u);
+	EXPECT_EQ(recorder->messages[0].title, "Load Error");
+	EXPECT_EQ(recorder->messages[0].body, "The path of this file is longer than the system allows:\n" + name);
+	EXPECT_EQ(recorder->messages[0].buttons, "_Ok");
 }
 
 TEST_F(TreeTest, FilesDroppedOnTheWindowReachTheHook)

@@ -1,5 +1,5 @@
 // The whole object tree of the program, built by CreateGUIObjects with the
-// program's seven classes, its main window open: for tests of the menus,
+// program's eight classes, its main window open: for tests of the menus,
 // the toolbar and the wiring.
 #ifndef TESTS_APP_TREE_FIXTURE_H
 #define TESTS_APP_TREE_FIXTURE_H
@@ -9,6 +9,7 @@
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
+#include "preview_gadget.h"
 #include "event_loop.h"
 #include "main_window.h"
 #include "search_gadget.h"
@@ -29,7 +30,7 @@ namespace app_test
 
 struct TreeClasses
 {
-	struct MUI_CustomClass *tc_classes[7] = {};
+	struct MUI_CustomClass *tc_classes[8] = {};
 };
 
 inline TreeClasses &GetTreeClasses()
@@ -59,7 +60,8 @@ public:
 		c[4] = InitHyperlinkEditorClass();
 		c[5] = InitSearchGadgetClass();
 		c[6] = InitInfoGadgetClass();
-		for (int i = 0; i < 7; ++i)
+		c[7] = InitMarkdownPreviewClass();
+		for (int i = 0; i < 8; ++i)
 		{
 			ASSERT_NE(c[i], nullptr) << "class " << i;
 		}
@@ -67,6 +69,7 @@ public:
 	void TearDown() override
 	{
 		struct MUI_CustomClass **c = GetTreeClasses().tc_classes;
+		FreeMarkdownPreviewClass(c[7]);
 		FreeInfoGadgetClass(c[6]);
 		FreeSearchGadgetClass(c[5]);
 		FreeHyperlinkEditorClass(c[4]);
@@ -89,7 +92,7 @@ protected:
 	void SetUp() override
 	{
 		struct MUI_CustomClass **c = GetTreeClasses().tc_classes;
-		app_p = CreateGUIObjects(c[0], c[1], c[2], c[3], c[4], c[5], c[6], nullptr);
+		app_p = CreateGUIObjects(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], nullptr);
 		ASSERT_NE(app_p, nullptr);
 		ASSERT_NE(s_window_p, nullptr);
 		ASSERT_NE(s_editor_p, nullptr);

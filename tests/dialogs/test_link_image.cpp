@@ -228,6 +228,107 @@ const CloseCase S_CLOSE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CloseCaseTest, ::testing::ValuesIn(S_CLOSE_CASES),
 	[](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
+// ---- Documents in Latin-1 ------------------------------------------------------
+
+// The fields hold UTF-8; what goes into the document is their characters,
+// written in the document's own encoding.
+struct EncodingCase
+{
+	const char *name;
+	const DialogKind *kind;
+	const char *document;       // "A?B": the cursor goes after the A
+	std::vector<FieldEdit> edits;
+	std::string expected;       // the whole document afterwards
+};
+
+class EncodingCaseTest : public InsertDialogTest, public ::testing::WithParamInterface<EncodingCase>
+{
+};
+
+TEST_P(EncodingCaseTest, OkInsertsTheTypedCharacters)
+{
+	const EncodingCase &encoding_case = GetParam();
+	Start(*encoding_case.kind);
+	fixture_.SetEditorText(encoding_case.document);
+	fixture_.MoveEditorCursor(1);
+	for (const FieldEdit &edit : encoding_case.edits)
+	{
+		Apply(edit);
+	}
+	Click(ok_p_);
+	EXPECT_EQ(fixture_.EditorText(), encoding_case.expected);
+	EXPECT_FALSE(fixture_.IsToolWindowOpen());
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+const EncodingCase S_ENCODING_CASES[] = {
+	{"LinkLatin1", &S_LINK, "A\xE9" "B", {{S_LINK_TEXT_HELP, "caf\xC3\xA9", false}, {S_LINK_URL_HELP, "\xC3\xBC.md", false}},
+		"A[caf\xE9](\xFC.md)\xE9" "B"},
+	{"ImageLatin1", &S_IMAGE, "A\xE9" "B",
+		{{S_IMAGE_PATH_HELP, "p.png", false}, {S_IMAGE_ALT_HELP, "\xC3\xA9", false}, {S_IMAGE_TITLE_HELP, "\xC3\x84", false}},
+		"A![\xE9](p.png \"\xC4\")\xE9" "B"},
+	{"LinkUtf8", &S_LINK, "A\xC3\xA9" "B", {{S_LINK_TEXT_HELP, "\xE2\x82\xAC", false}, {S_LINK_URL_HELP, "a.md", false}},
+		"A[\xE2\x82\xAC](a.md)\xC3\xA9" "B"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncodingCaseTest, ::testing::ValuesIn(S_ENCODING_CASES),
+	[](const ::testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
+
+// A character Latin-1 cannot hold is refused at the dialog: the user is told,
+// nothing is inserted, and the window stays open to mend the field.
+struct RefusalCase
+{
+	const char *name;
+	const DialogKind *kind;
+	std::vector<FieldEdit> edits;  // the last one holds the euro sign
+	std::string message;
+	std::string mended;            // inserted once the last field reads "EUR"
+};
+
+class RefusalCaseTest : public InsertDialogTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(RefusalCaseTest, UnencodableCharacterIsRefusedWithAMessage)
+{
+	const RefusalCase &refusal_case = GetParam();
+	Start(*refusal_case.kind);
+	fixture_.SetEditorText("A\xE9" "B");
+	fixture_.MoveEditorCursor(1);
+	for (const FieldEdit &edit : refusal_case.edits)
+	{
+		Apply(edit);
+	}
+	Click(ok_p_);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	EXPECT_EQ(recorder_->messages[0].title, "Insert Error");
+	EXPECT_EQ(recorder_->messages[0].body, refusal_case.message);
+	EXPECT_EQ(recorder_->messages[0].buttons, "_Ok");
+	EXPECT_EQ(recorder_->messages[0].image, uint32(REQIMAGE_ERROR));
+	EXPECT_EQ(fixture_.EditorText(), "A\xE9" "B");
+	EXPECT_TRUE(fixture_.IsToolWindowOpen());
+	EXPECT_EQ(fixture_.close_requests.count, 0);
+
+	QLineEdit *field_p = Field(refusal_case.edits.back().help_s);
+	EraseField(field_p);
+	TypeInto(field_p, "EUR");
+	Click(ok_p_);
+	EXPECT_EQ(recorder_->messages.size(), 1u);
+	EXPECT_EQ(fixture_.EditorText(), "A" + refusal_case.mended + "\xE9" "B");
+	EXPECT_FALSE(fixture_.IsToolWindowOpen());
+}
+
+const RefusalCase S_REFUSAL_CASES[] = {
+	{"Link", &S_LINK, {{S_LINK_URL_HELP, "a.md", false}, {S_LINK_TEXT_HELP, "5 \xE2\x82\xAC", false}},
+		"Failed to insert link: the link holds characters that ISO-8859-1 cannot hold", "[EUR](a.md)"},
+	{"Image", &S_IMAGE,
+		{{S_IMAGE_PATH_HELP, "p.png", false}, {S_IMAGE_ALT_HELP, "\xC3\xA9", false}, {S_IMAGE_TITLE_HELP, "\xE2\x82\xAC", false}},
+		"Failed to insert image: the image reference holds characters that ISO-8859-1 cannot hold", "![\xE9](p.png \"EUR\")"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusalCaseTest, ::testing::ValuesIn(S_REFUSAL_CASES),
+	[](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+
 // ---- Without an editor --------------------------------------------------------
 
 class NoEditorTest : public InsertDialogTest, public ::testing::WithParamInterface<InsertCase>

@@ -158,15 +158,14 @@ const TableCase S_TABLE_CASES[] = {
 		"\n|       |       |\n| :---  | :---  |\n", {}},
 	{"EmptiedAlignmentFieldGivesLeftCells", {{ALIGNMENTS, "rc"}, {ALIGNMENTS, ""}},
 		"\n|       |       |\n| :---  | :---  |\n|       |       |\n", {}},
-	// Every keystroke is read: 4, 42 and 429 are taken, each longer number
-	// is refused with its digits, and the count stays at 429.
-	{"ColumnsOf4294967295AreRefused", {{COLUMNS, "4294967295"}},
-		Table(1, 429),
-		ColumnErrors({"4294", "42949", "429496", "4294967", "42949672", "429496729", "4294967295"})},
 	{"ColumnsAtTheLimitAreTaken", {{COLUMNS, "1000"}},
 		Table(1, 1000), {}},
-	{"RowsAboveTheLimitAreRefused", {{ROWS, "10001"}},
-		Table(1000, 2), {"Failed to convert row count from 10001"}},
+	{"RowsAtTheLimitAreTaken", {{ROWS, "10000"}},
+		Table(10000, 2), {}},
+	// A number over the bound is kept as typed; the last readable count
+	// stands after the unreadable 4294967295, and Ok then refuses it.
+	{"AnUnreadableCountKeepsTheLastReadableOne", {{COLUMNS, "4294967295"}, {COLUMNS, "7"}},
+		Table(1, 7), ColumnErrors({"4294967295"})},
 };
 
 class TableEditorCaseTest : public TableEditorTest, public ::testing::WithParamInterface<TableCase>
@@ -236,20 +235,66 @@ TEST_F(TableEditorTest, ARefusedCountIsReportedAtEveryKeystrokeAndKeepsTheLastVa
 	// Typing on behind a number already there: 10 and 100 rows are taken.
 	TypeInto(rows_p_, "00");
 	EXPECT_TRUE(recorder_->messages.empty());
-	// 39 and 399 columns are taken; from 3999 on every keystroke is refused.
+	// Numbers over the bound are shown as typed; only the ones that do not
+	// fit 32 bits (from 39999999999 on) are refused, at every keystroke.
 	EraseField(columns_p_);
 	TypeInto(columns_p_, "399999999999");
-	ASSERT_EQ(recorder_->messages.size(), 9u);
-	EXPECT_EQ(recorder_->messages.front().body, "Failed to convert column count from 3999");
+	ASSERT_EQ(recorder_->messages.size(), 2u);
+	EXPECT_EQ(recorder_->messages.front().body, "Failed to convert column count from 39999999999");
 	EXPECT_EQ(recorder_->messages.back().body, "Failed to convert column count from 399999999999");
+	EXPECT_EQ(columns_p_->text(), QStringLiteral("399999999999"));
 
+	EraseField(columns_p_);
 	recorder_->messages.clear();
+	TypeInto(columns_p_, "399");
 	EraseField(rows_p_);
 	TypeInto(rows_p_, "1");
 	Click(ok_p_);
 	EXPECT_TRUE(recorder_->messages.empty());
 	EXPECT_EQ(fixture_.EditorText(), Table(1, 399));
 }
+
+// Counts over the table's bounds are refused once, at Ok, with the bound;
+// nothing is inserted and the window stays open to put the count right.
+struct BoundCase
+{
+	const char *name;
+	int field;
+	std::string keys;
+	std::string message;
+};
+
+const BoundCase S_BOUND_CASES[] = {
+	{"ColumnsOverTheBound", COLUMNS, "1001", "At most 1000 columns"},
+	{"RowsOverTheBound", ROWS, "10001", "At most 10000 rows"},
+	{"ColumnsOf4294967294", COLUMNS, "4294967294", "At most 1000 columns"},
+};
+
+class TableBoundTest : public TableEditorTest, public ::testing::WithParamInterface<BoundCase>
+{
+};
+
+TEST_P(TableBoundTest, OkRefusesTheCountWithTheBound)
+{
+	const BoundCase &bound = GetParam();
+	fixture_.SetEditorText("text");
+	EraseField(Field(bound.field));
+	TypeInto(Field(bound.field), bound.keys);
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_EQ(Field(bound.field)->text(), QString::fromStdString(bound.keys));
+
+	Click(ok_p_);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	EXPECT_EQ(recorder_->messages[0].title, "Number Error");
+	EXPECT_EQ(recorder_->messages[0].body, bound.message);
+	EXPECT_EQ(recorder_->messages[0].buttons, "_Ok");
+	EXPECT_EQ(fixture_.EditorText(), "text");
+	EXPECT_TRUE(fixture_.IsToolWindowOpen());
+	EXPECT_EQ(fixture_.close_requests.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, TableBoundTest, ::testing::ValuesIn(S_BOUND_CASES),
+	[](const ::testing::TestParamInfo<BoundCase> &info) { return std::string(info.param.name); });
 
 TEST_F(TableEditorTest, CancelAndTheCloseGadgetInsertNothingAndKeepTheValues)
 {

@@ -7,6 +7,9 @@
 #include "platform/requester.h"
 #include "url_recorder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <set>
 #include <vector>
 
@@ -217,7 +220,8 @@ TEST_P(ExactSaveTest, UneditedDocumentIsSavedByteForByte)
 {
 	const std::string &bytes = GetParam().second;
 	std::filesystem::path path = LoadNewFile("doc.md", bytes);
-	WriteWholeFile(path, "overwritten");
+	// Gone, so that only the save can bring the bytes back.
+	std::filesystem::remove(path);
 	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
 	EXPECT_EQ(ReadWholeFile(path), bytes);
 	EXPECT_TRUE(recorder_->messages.empty());
@@ -246,6 +250,86 @@ TEST_F(DocumentTest, FileWithAZeroByteIsNotLoaded)
 	EXPECT_EQ(ReadWholeFile(path), std::string("abc\0def", 7));
 }
 
+// Makes a directory the current one while it lives.
+class InDirectory
+{
+public:
+	explicit InDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
+	{
+		std::filesystem::current_path(path);
+	}
+	~InDirectory()
+	{
+		std::error_code ignored;
+		std::filesystem::current_path(previous_, ignored);
+	}
+	InDirectory(const InDirectory &) = delete;
+	InDirectory &operator=(const InDirectory &) = delete;
+
+private:
+	std::filesystem::path previous_;
+};
+
+// A name the user picks is a path, whatever it looks like: a name that the
+// file layer's own devices use is a file in a folder of that name. Opening
+// it reads the file and nothing reaches the browser; Save and Convert write
+// beside it, and only the converted HTML file is handed to the browser.
+TEST_F(DocumentTest, NamesLikeDevicesAreOpenedAsFiles)
+{
+	InDirectory here(dir_);
+	const char *const names[] = {"URL:file=sub/evil.md", "URL:NIL:", "url:file=low.md", "URL:file=/etc/passwd"};
+	for (const char *name_s : names)
+	{
+		SCOPED_TRACE(name_s);
+		const std::filesystem::path file = dir_ / name_s;
+		std::filesystem::create_directories(file.parent_path());
+		WriteWholeFile(file, std::string("# From ") + name_s + "\n");
+		recorder_->AnswerNextFileRequest(std::string(name_s));
+		IDoMethod(editor_p_, MEM_Load);
+		EXPECT_EQ(GetText(), std::string("# From ") + name_s + "\n");
+		EXPECT_EQ(ActiveFilename(), name_s);
+	}
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_TRUE(url_.ur_calls.empty());
+
+	TypeAtEnd("more\n");
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+	EXPECT_EQ(ReadWholeFile(dir_ / "URL:file=/etc/passwd"), "# From URL:file=/etc/passwd\nmore\n");
+	EXPECT_EQ(Convert(), static_cast<IPTR>(TRUE));
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_NE(ReadWholeFile(dir_ / "URL:file=/etc/passwd.html").find("<h1>From URL:file=/etc/passwd</h1>"), std::string::npos);
+	ASSERT_EQ(url_.ur_paths.size(), 1u);
+	EXPECT_EQ(url_.ur_paths[0], (std::filesystem::current_path() / "URL:file=/etc/passwd.html").string());
+}
+
+// Paths as long as the system takes them load; a longer one from the file
+// requester is not silently dropped.
+TEST_F(DocumentTest, LongPathsLoadAndTooLongOnesAreExplained)
+{
+	std::string drawer = dir_.string();
+	while (drawer.size() < 2990)
+	{
+		drawer += "/" + std::string(std::min<size_t>(200, 2990 - drawer.size() - 1), 'd');
+	}
+	std::filesystem::create_directories(drawer);
+	const std::filesystem::path path = drawer + "/long name.md";
+	ASSERT_EQ(path.string().size(), 3003u);
+	WriteWholeFile(path, "# Far away\n");
+	recorder_->AnswerNextFileRequest(path.string());
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "# Far away\n");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	EXPECT_TRUE(recorder_->messages.empty());
+
+	const std::string too_long = drawer + "/" + std::string(1200, 'f') + "/other.md";
+	recorder_->AnswerNextFileRequest(too_long);
+	IDoMethod(editor_p_, MEM_Load);
+	EXPECT_EQ(GetText(), "# Far away\n");
+	EXPECT_EQ(ActiveFilename(), path.string());
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Application Error", "The path of this file is longer than the system allows:\nother.md", REQIMAGE_ERROR);
+}
+
 // A character typed into a Latin-1 document that Latin-1 cannot hold makes
 // the text unsaveable as it stands: the save says so and the file stays.
 TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
@@ -262,6 +346,104 @@ TEST_F(DocumentTest, UnencodableCharacterInALatin1DocumentFailsTheSaveVisibly)
 	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\ncr\xE8me");
 	EXPECT_EQ(ActiveFilename(), path.string());
 	EXPECT_TRUE(ChangedMark());
+}
+
+// ---- Another program's change ---------------------------------------------------
+
+void ExpectFileChangedQuestion(const RecordedMessage &m, const std::string &name)
+{
+	EXPECT_EQ(m.title, "File Changed");
+	EXPECT_EQ(m.body, "The file \"" + name + "\" was changed on disk since it was loaded or saved.\nOverwrite it?");
+	EXPECT_EQ(m.buttons, "_Overwrite|_Cancel");
+	EXPECT_EQ(m.image, static_cast<uint32>(REQIMAGE_WARNING));
+}
+
+// A save that would write over another program's change asks first, for
+// each kind of change: Cancel writes nothing and says nothing more,
+// Overwrite saves, and the file as saved is the editor's again.
+TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
+{
+	struct Change
+	{
+		const char *c_name_s;
+		void (*c_apply)(const std::filesystem::path &path);
+		std::string c_other; // what the other program left
+	};
+	const Change changes[] = {
+		{"longer", [](const std::filesystem::path &path) { WriteWholeFile(path, "theirs, longer"); }, "theirs, longer"},
+		{"same size, later", [](const std::filesystem::path &path)
+			{
+				struct stat status = {};
+				ASSERT_EQ(stat(path.c_str(), &status), 0);
+				WriteWholeFile(path, "theirs");
+				struct timespec times[2] = {status.st_atim, status.st_mtim};
+				times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+				ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+			}, "theirs"},
+		{"same size and time, another file", [](const std::filesystem::path &path)
+			{
+				struct stat status = {};
+				ASSERT_EQ(stat(path.c_str(), &status), 0);
+				const std::filesystem::path other = path.string() + ".new";
+				WriteWholeFile(other, "theirs");
+				const struct timespec times[2] = {status.st_atim, status.st_mtim};
+				ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+				std::filesystem::rename(other, path);
+			}, "theirs"},
+	};
+	for (const Change &change : changes)
+	{
+		SCOPED_TRACE(change.c_name_s);
+		recorder_->messages.clear();
+		std::filesystem::path path = LoadNewFile("doc.md", "mine!");
+		TypeAtEnd("?");
+		change.c_apply(path);
+
+		recorder_->AnswerNextMessage(0);
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		ASSERT_EQ(recorder_->messages.size(), 1u);
+		ExpectFileChangedQuestion(recorder_->messages[0], path.string());
+		EXPECT_EQ(ReadWholeFile(path), change.c_other);
+		EXPECT_TRUE(ChangedMark());
+		EXPECT_EQ(ActiveFilename(), path.string());
+
+		recorder_->AnswerNextMessage(1);
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		ASSERT_EQ(recorder_->messages.size(), 2u);
+		ExpectFileChangedQuestion(recorder_->messages[1], path.string());
+		EXPECT_EQ(ReadWholeFile(path), "mine!?");
+		EXPECT_FALSE(ChangedMark());
+
+		// What the editor wrote itself is no change.
+		TypeAtEnd("!");
+		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_Save);
+		EXPECT_EQ(recorder_->messages.size(), 2u);
+		EXPECT_EQ(ReadWholeFile(path), "mine!?!");
+	}
+}
+
+// Only the file the editor last read or wrote is watched: saving as
+// another file asks nothing, until that file is the one the editor wrote.
+TEST_F(DocumentTest, SaveAsOverAChangedFileAsksOnlyForTheFileTheEditorKnows)
+{
+	std::filesystem::path path = LoadNewFile("doc.md", "mine");
+	WriteWholeFile(PathIn("other.md"), "someone else's");
+	// A file the editor never read or wrote: saving as it asks nothing.
+	recorder_->AnswerNextFileRequest(PathIn("other.md").string());
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	EXPECT_TRUE(recorder_->messages.empty());
+	EXPECT_EQ(ReadWholeFile(PathIn("other.md")), "mine");
+	EXPECT_EQ(ActiveFilename(), PathIn("other.md").string());
+
+	// Now it is the file the editor wrote; Save As to it after a change asks.
+	WriteWholeFile(PathIn("other.md"), "changed again");
+	recorder_->AnswerNextFileRequest(PathIn("other.md").string());
+	recorder_->AnswerNextMessage(0);
+	IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectFileChangedQuestion(recorder_->messages[0], PathIn("other.md").string());
+	EXPECT_EQ(ReadWholeFile(PathIn("other.md")), "changed again");
+	EXPECT_EQ(ReadWholeFile(path), "mine");
 }
 
 // ---- The active name ---------------------------------------------------------
@@ -436,6 +618,36 @@ TEST_F(DocumentTest, FailedConversionShowsConversionErrorAndWritesNoHTML)
 	EXPECT_EQ(result, 0u);
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to convert Markdown to HTML", REQIMAGE_ERROR);
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md"}));
+	EXPECT_TRUE(url_.ur_calls.empty());
+}
+
+// A text that cannot be given out as it stands converts to nothing, and the
+// user learns why: no HTML, no browser, the Markdown file untouched.
+TEST_F(DocumentTest, UnexportableLatin1TextShowsWhyItCannotBeConverted)
+{
+	std::filesystem::path path = LoadNewFile("latin1.md", "caf\xE9\n");
+	TypeAtEnd("\xE2\x82\xAC");
+	EXPECT_EQ(Convert(), 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error",
+		"Failed to convert Markdown to HTML: the text holds characters that ISO-8859-1 cannot hold", REQIMAGE_ERROR);
+	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"latin1.md"}));
+	EXPECT_EQ(ReadWholeFile(path), "caf\xE9\n");
+	EXPECT_TRUE(url_.ur_calls.empty());
+}
+
+TEST_F(DocumentTest, TextWithoutMemoryToExportShowsWhyItCannotBeConverted)
+{
+	std::string text(100000, 'a');
+	LoadNewFile("doc.md", text);
+	// Only the export's block is as large as the whole text.
+	SetAllocFaultHook([](size_t size) -> BOOL { return size > 100000 ? FALSE : TRUE; });
+	IPTR result = Convert();
+	SetAllocFaultHook(nullptr);
+	EXPECT_EQ(result, 0u);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	ExpectMessage(recorder_->messages[0], "Conversion Error", "Failed to convert Markdown to HTML: not enough memory", REQIMAGE_ERROR);
 	EXPECT_EQ(FilesInDir(), (std::set<std::string>{"doc.md"}));
 	EXPECT_TRUE(url_.ur_calls.empty());
 }

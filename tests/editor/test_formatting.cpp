@@ -141,4 +141,70 @@ TEST_F(FormattingCursorTest, LargeDocumentKeepsEverythingOutsideTheMark)
 	EXPECT_EQ(GetText(), "*head* " + tail);
 }
 
+// ---- Documents in Latin-1 ------------------------------------------------------
+
+struct Latin1Case
+{
+	const char *lc_name;
+	Tag lc_attribute;
+	uint32 lc_value;
+	std::string lc_expected;  // the whole document afterwards, in its own bytes
+};
+
+std::ostream &operator<<(std::ostream &out, const Latin1Case &c)
+{
+	return out << c.lc_name;
+}
+
+class Latin1FormattingTest : public EditorTest, public ::testing::WithParamInterface<Latin1Case>
+{
+protected:
+	// The widget's own text: the export of a text that cannot be exported
+	// would tell nothing.
+	QString ShownText()
+	{
+		return TextWidget()->toPlainText();
+	}
+};
+
+// The marked text travels in the document's own bytes and comes back as the
+// same characters.
+TEST_P(Latin1FormattingTest, MarkedLatin1TextKeepsItsCharacters)
+{
+	const Latin1Case &c = GetParam();
+	SetText("caf\xE9\nna\xEFve\nend");
+	MarkByKeys(0, 10);
+	SetAttrs(editor_p_, c.lc_attribute, c.lc_value, TAG_DONE);
+	EXPECT_EQ(GetText(), c.lc_expected);
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+// A marked text holding a character Latin-1 cannot hold cannot be exported:
+// the command leaves the text exactly as it was, instead of putting mark-up
+// in place of the selection.
+TEST_P(Latin1FormattingTest, UnexportableSelectionChangesNothing)
+{
+	const Latin1Case &c = GetParam();
+	SetText("caf\xE9\nna\xEFve\nend");
+	MarkByKeys(5, 0);
+	TypeText("\xE2\x82\xAC");
+	const QString before = ShownText();
+	ASSERT_EQ(before, QString::fromUtf8("caf\xC3\xA9\n\xE2\x82\xACna\xC3\xAFve\nend"));
+	MarkByKeys(0, 11);
+	SetAttrs(editor_p_, c.lc_attribute, c.lc_value, TAG_DONE);
+	EXPECT_EQ(ShownText(), before);
+	EXPECT_TRUE(TextWidget()->textCursor().hasSelection());
+	EXPECT_TRUE(recorder_->messages.empty());
+}
+
+const Latin1Case S_LATIN1_CASES[] = {
+	{"H1", MEA_PrefixMarkedLines, MEV_MDEditor_H1, "# caf\xE9\n# na\xEFve\nend"},
+	{"Blockquote", MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, "> caf\xE9\n> na\xEFve\nend"},
+	{"Bold", MEA_SurroundSelection, MEV_MDEditor_Bold, "**caf\xE9\nna\xEFve**\nend"},
+	{"FencedCode", MEA_SurroundSelection, MEV_MDEditor_FencedCode, "\n```\ncaf\xE9\nna\xEFve\n```\n\nend"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, Latin1FormattingTest, ::testing::ValuesIn(S_LATIN1_CASES),
+	[](const ::testing::TestParamInfo<Latin1Case> &info) { return std::string(info.param.lc_name); });
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,6 +115,41 @@ TEST_F(LoadFileTest, AFailedLoadLeavesTheTextAsItWas)
 		SCOPED_TRACE(path);
 		EXPECT_FALSE(LoadFile(path.c_str()));
 		EXPECT_EQ("keep me\n", EditorText());
+	}
+}
+
+// The files of /proc report a size of 0 and hold text all the same.
+TEST_F(LoadFileTest, AFileWhoseSizeReadsZeroIsReadToItsEnd)
+{
+	ASSERT_EQ(0, symlink("/proc/self/status", (dir / "status.md").c_str()));
+	for (const std::string &path : {std::string("/proc/self/status"), dir / "status.md"})
+	{
+		SCOPED_TRACE(path);
+		SetAttrs(s_editor_p, MUIA_TextEditor_Contents, "", TAG_DONE);
+		ASSERT_TRUE(LoadFile(path.c_str()));
+		const std::string text = EditorText();
+		EXPECT_EQ(0u, text.rfind("Name:", 0)) << text;
+		EXPECT_NE(std::string::npos, text.find("\nPid:\t" + std::to_string(getpid()) + "\n")) << text;
+	}
+}
+
+TEST_F(LoadFileTest, AFileOfFourGibibytesIsRefusedWithoutMemoryForIt)
+{
+	const std::string path = dir / "big.md";
+	WriteWholeFile(path, "");
+	std::filesystem::resize_file(path, static_cast<uintmax_t>(1) << 32); // sparse: takes no space
+	SetAttrs(s_editor_p, MUIA_TextEditor_Contents, "keep me\n", TAG_DONE);
+
+	s_allocations.clear();
+	SetAllocFaultHook(RecordAllocation);
+	const BOOL result = LoadFile(path.c_str());
+	SetAllocFaultHook(nullptr);
+
+	EXPECT_FALSE(result);
+	EXPECT_EQ("keep me\n", EditorText());
+	for (size_t size : s_allocations)
+	{
+		EXPECT_LT(size, static_cast<size_t>(1) << 20);
 	}
 }
 

@@ -160,19 +160,23 @@ TEST_F(ShellTest, RequestFilenameHandsOverItsOptionsAndJoinsDrawerAndFile)
 TEST_F(ShellTest, RequestFilenamePathTable)
 {
 	OpenWindow();
-	const std::string long_drawer = "/" + std::string(2100, 'd');
-	const std::string fits = "/" + std::string(2040, 'd') + "/a.md"; // 2046 bytes
-	const std::string one_too_many = "/" + std::string(2042, 'd') + "/a.md"; // 2048 bytes
+	// Paths up to the system's limit (4095 bytes and the terminator) come
+	// back whole; a longer one gives no path and tells the user why.
+	const std::string long_drawer = "/" + std::string(4200, 'd');
+	const std::string three_thousand = "/" + std::string(2994, 'd') + "/a.md"; // 3000 bytes
+	const std::string fits = "/" + std::string(4089, 'd') + "/a.md"; // 4095 bytes
+	const std::string one_too_many = "/" + std::string(4090, 'd') + "/a.md"; // 4096 bytes
 	const struct
 	{
 		std::string answer;
-		const char *expected; // null: no path
+		const char *expected; // null: no path, and a message naming the file
 	} cases[] = {
 		{"/home/u/a.md", "/home/u/a.md"},
 		{"/a.md", "/a.md"},
 		{"Work:docs/a.md", "Work:docs/a.md"},
 		{"Work:a.md", "Work:a.md"},
 		{"/home/u/", "/home/u"},
+		{three_thousand, three_thousand.c_str()},
 		{fits, fits.c_str()},
 		{one_too_many, nullptr},
 		{long_drawer + "/a.md", nullptr},
@@ -187,13 +191,18 @@ TEST_F(ShellTest, RequestFilenamePathTable)
 		{
 			ASSERT_NE(nullptr, path_s);
 			EXPECT_STREQ(c.expected, path_s);
+			EXPECT_TRUE(recorder.messages.empty());
 		}
 		else
 		{
 			EXPECT_EQ(nullptr, path_s);
+			ASSERT_EQ(1u, recorder.messages.size());
+			EXPECT_EQ("Application Error", recorder.messages[0].title);
+			EXPECT_EQ("The path of this file is longer than the system allows:\na.md", recorder.messages[0].body);
+			EXPECT_EQ("_Ok", recorder.messages[0].buttons);
+			EXPECT_EQ(static_cast<uint32>(REQIMAGE_ERROR), recorder.messages[0].image);
 		}
 		FreeVec(path_s);
-		EXPECT_TRUE(recorder.messages.empty());
 	}
 }
 

@@ -134,6 +134,25 @@ TEST(SaveFile, SavingThroughASymbolicLinkReplacesTheFileItPointsTo)
 	EXPECT_EQ((std::vector<std::string>{"link.md", "real"}), ListDirectory(dir.Path()));
 }
 
+// A file with a second name (a hard link) is written over in place: a
+// rename would leave the other name with the old text.
+TEST(SaveFile, AFileWithTwoNamesKeepsBoth)
+{
+	ScratchDirectory dir;
+	const std::string path = dir / "doc.md";
+	const std::string other = dir / "same-doc.md";
+	WriteWholeFile(path, "old text\n");
+	ASSERT_EQ(0, link(path.c_str(), other.c_str()));
+
+	ASSERT_TRUE(SaveFile(path.c_str(), "new text\n"));
+	EXPECT_EQ("new text\n", ReadWholeFile(path));
+	EXPECT_EQ("new text\n", ReadWholeFile(other));
+	struct stat status = {};
+	ASSERT_EQ(0, stat(path.c_str(), &status));
+	EXPECT_EQ(2u, status.st_nlink);
+	EXPECT_EQ((std::vector<std::string>{"doc.md", "same-doc.md"}), ListDirectory(dir.Path()));
+}
+
 TEST(SaveFile, ADanglingLinkGetsItsFileCreated)
 {
 	ScratchDirectory dir;

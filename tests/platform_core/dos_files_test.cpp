@@ -166,6 +166,26 @@ TEST(FileTest, MissingFileAndDirectoryFailWithTheirErrors)
 	EXPECT_FALSE(PathExists(dir.Join("x")));
 }
 
+TEST(FileTest, EachThreadKeepsItsOwnLastError)
+{
+	TempDir dir;
+	SetIoErr(ERROR_NONE);
+	EXPECT_EQ(FOpen(dir.Join("missing.md").c_str(), MODE_OLDFILE, 0), ZERO);
+	ASSERT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+	int32 other_start = -1;
+	int32 other_end = -1;
+	std::thread other([&]() {
+		other_start = IoErr();
+		(void) FOpen(dir.Path().c_str(), MODE_OLDFILE, 0);
+		other_end = IoErr();
+	});
+	other.join();
+	EXPECT_EQ(other_start, ERROR_NONE);
+	EXPECT_EQ(other_end, ERROR_OBJECT_WRONG_TYPE);
+	// The other thread's failure did not change what this one reports.
+	EXPECT_EQ(IoErr(), ERROR_OBJECT_NOT_FOUND);
+}
+
 TEST(FileTest, CreatingInAPlaceThatRefusesEvenRootFailsCleanly)
 {
 	// procfs lets no one create files in a process directory.

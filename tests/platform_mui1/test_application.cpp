@@ -199,7 +199,10 @@ TEST_F(ApplicationTest, WindowPlacesAreSavedAndLoadedUnderTheBaseNameAndWindowId
 	QString file = QDir(s_config_dir_p->path()).filePath(QStringLiteral("Scrivlet/SCRIVTEST.conf"));
 	ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
 	QSettings stored(file, QSettings::IniFormat);
-	EXPECT_EQ(stored.childGroups(), QStringList{QStringLiteral("SCRV")}) << "a window without an identifier is not kept";
+	// A window without an identifier (a dialog) keeps only its place, under
+	// its title.
+	EXPECT_EQ(stored.childGroups(), (QStringList{QStringLiteral("Dialog_Insert_Table"), QStringLiteral("SCRV")}));
+	EXPECT_FALSE(stored.contains(QStringLiteral("Dialog_Insert_Table/width")));
 	EXPECT_EQ(stored.value(QStringLiteral("SCRV/width")).toInt(), saved.width());
 
 	// The next run: new objects, states loaded before the window opens.

@@ -268,7 +268,7 @@ TEST_F(EditorJournalTest, RecoverPutsTheTextBackUnsavedWithItsName)
 	// The document's file was deleted since; recovering must not make it.
 	const std::string filename = PathIn("gone.md").string();
 	const std::string journal = KeepJournal("one\r\nrecovered\r\n", filename.c_str());
-	recorder_->requester_answers = {1};
+	recorder_->AnswerNextMessage(1);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 
 	ASSERT_EQ(recorder_->messages.size(), 1u);
@@ -296,14 +296,14 @@ TEST_F(EditorJournalTest, RecoverPutsTheTextBackUnsavedWithItsName)
 TEST_F(EditorJournalTest, LaterKeepsDiscardDeletesAndAnUnnamedDocumentIsSaidSo)
 {
 	const std::string kept = KeepJournal("kept", nullptr);
-	recorder_->requester_answers = {2};
+	recorder_->AnswerNextMessage(2);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	EXPECT_NE(recorder_->messages[0].body.find("an unnamed document"), std::string::npos);
 	EXPECT_TRUE(std::filesystem::exists(kept));
 	EXPECT_EQ(GetText(), "");
 
-	recorder_->requester_answers = {0};
+	recorder_->AnswerNextMessage(0);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 	EXPECT_EQ(recorder_->messages.size(), 2u);
 	EXPECT_FALSE(std::filesystem::exists(kept));

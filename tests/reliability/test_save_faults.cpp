@@ -269,6 +269,122 @@ TEST(SaveFaults, AFullDeviceKeepsTheOldFile)
 	}
 }
 
+// Mounts a memory file system of `size` on `mount_point` in a private
+// namespace of this (forked) process; FALSE where the system allows none.
+bool MountPrivateMemoryDisk(const std::string &mount_point, const char *size_s)
+{
+	const uid_t uid = geteuid();
+	const gid_t gid = getegid();
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+	{
+		return false;
+	}
+	auto write_proc = [](const char *file_s, const std::string &text) {
+		int fd = open(file_s, O_WRONLY);
+		bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+		if (fd >= 0)
+		{
+			close(fd);
+		}
+		return ok;
+	};
+	return write_proc("/proc/self/setgroups", "deny") && write_proc("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+		write_proc("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+		mount("none", mount_point.c_str(), "tmpfs", 0, (std::string("size=") + size_s).c_str()) == 0;
+}
+
+// A file with a second name is written over in place; the device is
+// filled up to leave only so many bytes free: none, less than the new
+// text, room for the temporary file but not for the file to grow, and
+// plenty. The file keeps both names and holds the old or the new text
+// whole, the save reports which, and nothing is left beside it.
+TEST(SaveFaults, AFullDeviceWhileWritingInPlaceKeepsAWholeText)
+{
+	for (const SaveKind &kind : Kinds())
+	{
+		const size_t size = kind.sk_new.size();
+		struct Level
+		{
+			size_t lv_free;
+			int lv_expected; // 0 fails, 1 saves, -1 either
+		};
+		const std::vector<Level> levels = {
+			{0, 0},
+			{size / 2, size > 64 * 1024 ? 0 : -1},
+			{size + 64 * 1024, size > 128 * 1024 ? 0 : -1},
+			{2 * size + 1024 * 1024, 1},
+		};
+		for (const Level &level : levels)
+		{
+			ScratchDirectory dir;
+			const std::string mount_point = dir / "full";
+			ASSERT_TRUE(std::filesystem::create_directory(mount_point));
+
+			// 0 save failed, 1 saved, 10+ a check failed, 77 no namespace.
+			int result = RunInChild([&]() {
+				if (!MountPrivateMemoryDisk(mount_point, "16m"))
+				{
+					return 77;
+				}
+				const std::string path = mount_point + "/" + kind.sk_file_s;
+				const std::string linked = mount_point + "/linked";
+				WriteWholeFile(path, kind.sk_old);
+				if (ReadWholeFile(path) != kind.sk_old || link(path.c_str(), linked.c_str()) != 0)
+				{
+					return 10;
+				}
+				const std::string filler = mount_point + "/filler";
+				int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+				std::vector<char> block(64 * 1024, 'x');
+				while (write(fd, block.data(), block.size()) > 0)
+				{
+				}
+				while (write(fd, block.data(), 1) > 0)
+				{
+				}
+				struct stat filled = {};
+				fstat(fd, &filled);
+				const off_t keep = filled.st_size > static_cast<off_t>(level.lv_free) ? filled.st_size - static_cast<off_t>(level.lv_free) : 0;
+				if (ftruncate(fd, keep) != 0)
+				{
+					return 15;
+				}
+				close(fd);
+
+				const bool saved = kind.sk_save(path);
+				struct stat one = {};
+				struct stat other = {};
+				if (stat(path.c_str(), &one) != 0 || stat(linked.c_str(), &other) != 0 || one.st_ino != other.st_ino)
+				{
+					return 13;
+				}
+				if (ReadWholeFile(path) != (saved ? kind.sk_new : kind.sk_old))
+				{
+					return saved ? 11 : 12;
+				}
+				std::vector<std::string> expected = {"filler", "linked", kind.sk_file_s};
+				std::sort(expected.begin(), expected.end());
+				if (ListDirectory(mount_point) != expected)
+				{
+					return 14;
+				}
+				return saved ? 1 : 0;
+			});
+
+			if (result == 77)
+			{
+				GTEST_SKIP() << "no private mount namespace on this system";
+			}
+			const std::string what = std::string(kind.sk_name_s) + ", " + std::to_string(level.lv_free) + " bytes free";
+			EXPECT_TRUE(result == 0 || result == 1) << what << ": check " << result << " failed";
+			if (level.lv_expected >= 0)
+			{
+				EXPECT_EQ(level.lv_expected, result) << what;
+			}
+		}
+	}
+}
+
 // A child saves a large text over and over, alternating two versions, and
 // is killed at a random moment; at least a hundred times per kind of file.
 // The target must always be one of the versions whole. A temporary file the
@@ -329,50 +445,86 @@ TEST(SaveFaults, AProcessKilledDuringTheSaveLosesNothing)
 }
 
 // A temporary file of a save still in progress is never taken for a
-// leftover: a second save of the same file leaves it alone.
+// leftover: a save of the same file from another process waits for it and
+// then goes through.
 TEST(SaveFaults, ASaveInProgressKeepsItsTemporaryFile)
 {
 	ScratchDirectory dir;
 	const std::string path = dir / "notes.md";
 	WriteWholeFile(path, "old\n");
+
+	// The other process starts its save when told to through a pipe.
+	int go[2];
+	ASSERT_EQ(0, pipe(go));
+	pid_t pid = fork();
+	ASSERT_GE(pid, 0);
+	if (pid == 0)
+	{
+		close(go[1]);
+		char byte = 0;
+		if (read(go[0], &byte, 1) != 1)
+		{
+			_exit(3);
+		}
+		_exit(SaveFile(path.c_str(), "second\n") ? 1 : 0);
+	}
+	close(go[0]);
+
 	struct FileReplacement *first_p = OpenFileReplacement(path.c_str());
 	ASSERT_NE(first_p, nullptr);
-	ASSERT_EQ(2u, ListDirectory(dir.Path()).size());
-
-	ASSERT_TRUE(SaveFile(path.c_str(), "second\n"));
-	EXPECT_EQ(2u, ListDirectory(dir.Path()).size());
+	const std::vector<std::string> while_saving = ListDirectory(dir.Path());
+	ASSERT_EQ(2u, while_saving.size());
+	ASSERT_EQ(1, write(go[1], "g", 1));
+	close(go[1]);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	int status = 0;
+	EXPECT_EQ(0, waitpid(pid, &status, WNOHANG)) << "the second save did not wait";
+	EXPECT_EQ(while_saving, ListDirectory(dir.Path()));
+	EXPECT_EQ("old\n", ReadWholeFile(path));
 
 	ASSERT_EQ(1u, FWrite(GetFileReplacementHandle(first_p), "first\n", 6, 1));
 	EXPECT_TRUE(CommitFileReplacement(first_p));
-	EXPECT_EQ("first\n", ReadWholeFile(path));
+	ASSERT_EQ(pid, waitpid(pid, &status, 0));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the second save failed, status " << status;
+	EXPECT_EQ("second\n", ReadWholeFile(path));
 	EXPECT_EQ(std::vector<std::string>{"notes.md"}, ListDirectory(dir.Path()));
 }
 
-// Only our own leftovers go: files that merely look alike stay.
+// Only our own leftover goes: files that merely look alike stay, and so
+// does a link at our temporary name, which is never followed.
 TEST(SaveFaults, FilesThatAreNotLeftoversStay)
 {
 	ScratchDirectory dir;
 	const std::string path = dir / "notes.md";
 	WriteWholeFile(path, "old\n");
-	const std::vector<std::string> others = {".notes.md.backup", ".notes.md.scrivlet-save-", ".notes.md.scrivlet-save-abc",
-		".notes.md.scrivlet-save-abcdefg", ".other.md.scrivlet-save-abcdef", "notes.md.scrivlet-save-abcdef", ".notes.md.scrivlet-save-ab-def"};
+	const std::vector<std::string> others = {".notes.md.backup", ".notes.md.scrivlet-save-", ".notes.md.scrivlet-save-Ab3xY9",
+		".notes.md.scrivlet-sav", ".other.md.scrivlet-save", "notes.md.scrivlet-save", ".notes.md.scrivlet-save~", "notes.md~"};
 	for (const std::string &name : others)
 	{
 		WriteWholeFile(dir / name, "keep");
 	}
-	// A leftover of our own naming, and a link of that name that must not
-	// be followed or removed.
-	WriteWholeFile(dir / ".notes.md.scrivlet-save-Ab3xY9", "partial");
-	ASSERT_EQ(0, symlink("notes.md", (dir / ".notes.md.scrivlet-save-LINK00").c_str()));
+	// A leftover under the temporary name of this file.
+	WriteWholeFile(dir / ".notes.md.scrivlet-save", "partial");
 
 	ASSERT_TRUE(SaveFile(path.c_str(), "new\n"));
 
 	std::vector<std::string> expected = others;
-	expected.push_back(".notes.md.scrivlet-save-LINK00");
 	expected.push_back("notes.md");
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(expected, ListDirectory(dir.Path()));
 	EXPECT_EQ("new\n", ReadWholeFile(path));
+	for (const std::string &name : others)
+	{
+		EXPECT_EQ("keep", ReadWholeFile(dir / name)) << name;
+	}
+
+	// A link at the temporary name refuses the save rather than be followed.
+	WriteWholeFile(dir / "elsewhere.md", "elsewhere\n");
+	ASSERT_EQ(0, symlink("elsewhere.md", (dir / ".notes.md.scrivlet-save").c_str()));
+	EXPECT_FALSE(SaveFile(path.c_str(), "newer\n"));
+	EXPECT_EQ("new\n", ReadWholeFile(path));
+	EXPECT_EQ("elsewhere\n", ReadWholeFile(dir / "elsewhere.md"));
+	EXPECT_TRUE(std::filesystem::is_symlink(dir / ".notes.md.scrivlet-save"));
 }
 
 // The permission cases run as an unprivileged user: root may write

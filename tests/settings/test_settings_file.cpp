@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 namespace {
 
@@ -285,6 +288,28 @@ TEST(SettingsFile, AMissingFileOrADirectoryGivesTheLoadError)
 		PrefsPtr prefs = NewPrefs();
 		RequesterRecorder recorder;
 		EXPECT_FALSE(LoadMDPrefs(prefs.get(), path.c_str()));
+		EXPECT_TRUE(SamePrefs(S_DEFAULTS, *prefs));
+		ASSERT_EQ(1u, recorder.messages.size());
+		EXPECT_EQ("Error loading settings", recorder.messages[0].title);
+		EXPECT_EQ("Failed to load settings file: " + path, recorder.messages[0].body);
+	}
+}
+
+// A pipe or a device named as the settings file is refused at once with the
+// load error: nothing waits for a writer or reads without end.
+TEST(SettingsFile, APipeOrADeviceIsRefusedAtOnce)
+{
+	ScratchDirectory dir;
+	const std::string fifo = dir / "pipe.settings";
+	ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+	for (const std::string &path : {fifo, std::string("/dev/zero"), std::string("/dev/null")})
+	{
+		SCOPED_TRACE(path);
+		PrefsPtr prefs = NewPrefs();
+		RequesterRecorder recorder;
+		const auto start = std::chrono::steady_clock::now();
+		EXPECT_FALSE(LoadMDPrefs(prefs.get(), path.c_str()));
+		EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 		EXPECT_TRUE(SamePrefs(S_DEFAULTS, *prefs));
 		ASSERT_EQ(1u, recorder.messages.size());
 		EXPECT_EQ("Error loading settings", recorder.messages[0].title);

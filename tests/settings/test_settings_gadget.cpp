@@ -329,6 +329,21 @@ TEST_F(SettingsPageTest, TheSaveButtonWritesTheRecordToTheChosenFile)
 	EXPECT_TRUE(recorder->messages.empty());
 }
 
+TEST_F(SettingsPageTest, AFailedSaveShowsTheSaveError)
+{
+	ScratchDirectory dir;
+	// A directory that does not exist cannot take the file.
+	const std::string path = dir / "missing/mine.settings";
+	recorder->AnswerNextFileRequest(path);
+
+	Click(save_button);
+
+	ASSERT_EQ(1u, recorder->messages.size());
+	EXPECT_EQ("Save Error", recorder->messages[0].title);
+	EXPECT_EQ("Failed to save file: " + path, recorder->messages[0].body);
+	EXPECT_EQ("_Ok", recorder->messages[0].buttons);
+}
+
 TEST_F(SettingsPageTest, TheLoadButtonChangesOnlyWhatTheFileSets)
 {
 	ScratchDirectory dir;

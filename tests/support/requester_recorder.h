@@ -33,6 +33,9 @@ struct RecordedFileRequest
 
 // While alive, message requesters are recorded and file requests answered
 // from the queue (std::nullopt = the user cancels; an empty queue cancels).
+// A message requester is answered from its own queue with the number of
+// the button chosen (1 the first, 0 the last); an empty queue chooses the
+// first button.
 class RequesterRecorder
 {
 public:
@@ -56,10 +59,13 @@ public:
 		answers_.push_back(std::move(path));
 	}
 
+	// Queue the number of the button chosen in the next message requester.
+	void AnswerNextMessage(int32 button)
+	{
+		message_answers_.push_back(button);
+	}
+
 	std::vector<RecordedMessage> messages;
-	// Button numbers to answer the next message requesters with, in order;
-	// once empty, every requester is answered with 1 (the first button).
-	std::deque<int32> requester_answers;
 	std::vector<RecordedFileRequest> file_requests;
 
 private:
@@ -68,13 +74,13 @@ private:
 		RequesterRecorder *self = static_cast<RequesterRecorder *>(data);
 		self->messages.push_back({m->rm_title_s ? m->rm_title_s : "", m->rm_body_s ? m->rm_body_s : "",
 			m->rm_gadgets_s ? m->rm_gadgets_s : "", m->rm_image, m->rm_window_p != nullptr});
-		if (self->requester_answers.empty())
+		if (self->message_answers_.empty())
 		{
 			return 1;
 		}
-		const int32 answer = self->requester_answers.front();
-		self->requester_answers.pop_front();
-		return answer;
+		const int32 button = self->message_answers_.front();
+		self->message_answers_.pop_front();
+		return button;
 	}
 
 	static char *Copy(const std::string &s)
@@ -109,6 +115,7 @@ private:
 	}
 
 	std::deque<std::optional<std::string>> answers_;
+	std::deque<int32> message_answers_;
 	RequesterPresenter previous_requester_ = nullptr;
 	void *previous_requester_data_ = nullptr;
 	FileRequestPresenter previous_file_ = nullptr;

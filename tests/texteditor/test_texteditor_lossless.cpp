@@ -252,6 +252,52 @@ TEST_F(TextEditorBytes, TextExchangedWithTheProgramIsInTheDocumentsOwnBytes)
 	EXPECT_EQ(ExportBlock(), "x **caf\xe9** y\nz");
 }
 
+// Text from the string fields is UTF-8 in every document: its characters go
+// in, written in the document's own encoding, and a character the document
+// cannot hold is refused whole.
+struct Utf8InsertCase
+{
+	const char *uc_name;
+	std::string uc_document;
+	std::string uc_text;       // UTF-8
+	bool uc_inserted;
+	std::string uc_expected;   // the whole document afterwards
+};
+
+void PrintTo(const Utf8InsertCase &c, std::ostream *os_p)
+{
+	*os_p << c.uc_name;
+}
+
+const Utf8InsertCase kUtf8InsertCases[] = {
+	{"latin1_takes_characters", "caf\xe9\n", "[\xc3\xa9](\xc3\xbc.md)", true, "caf[\xe9](\xfc.md)\xe9\n"},
+	{"latin1_crlf_line_ends", "caf\xe9\r\n", "a\nb", true, "cafa\r\nb\xe9\r\n"},
+	{"latin1_refuses_the_euro_sign", "caf\xe9\n", "[\xc3\xa9\xe2\x82\xac](a.md)", false, "caf\xe9\n"},
+	{"latin1_refuses_beyond_the_bmp", "caf\xe9\n", "\xf0\x9f\x98\x80", false, "caf\xe9\n"},
+	{"utf8_takes_everything", "caf\xc3\xa9\n", "\xe2\x82\xac\xf0\x9f\x98\x80", true, "caf\xe2\x82\xac\xf0\x9f\x98\x80\xc3\xa9\n"},
+};
+
+class TextEditorUtf8Insert : public TextEditorFixture, public ::testing::WithParamInterface<Utf8InsertCase>
+{
+};
+
+TEST_P(TextEditorUtf8Insert, InsertsCharactersOrNothing)
+{
+	const Utf8InsertCase &c = GetParam();
+	Load(c.uc_document);
+	PlaceCursor(3);
+	IPTR result = IDoMethod(editor_p, MUIM_TextEditor_InsertUTF8, c.uc_text.c_str(), MUIV_TextEditor_InsertText_Cursor);
+	EXPECT_EQ(result != 0, c.uc_inserted);
+	EXPECT_EQ(Get(MUIA_TextEditor_InsertError),
+		IPTR(c.uc_inserted ? MUIV_TextEditor_InsertError_None : MUIV_TextEditor_InsertError_Unencodable));
+	EXPECT_EQ(Export(), c.uc_expected);
+	// A refused insertion is no edit.
+	EXPECT_EQ(Get(MUIA_TextEditor_HasChanged), IPTR(c.uc_inserted ? 1 : 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextEditorUtf8Insert, ::testing::ValuesIn(kUtf8InsertCases),
+	[](const ::testing::TestParamInfo<Utf8InsertCase> &info) { return std::string(info.param.uc_name); });
+
 TEST_F(TextEditorBytes, ProgramTextThatIsNotUtf8InAUtf8DocumentIsTakenAsLatin1)
 {
 	Load("\xc3\xa9\n");

@@ -45,8 +45,12 @@ typedef struct DosHandle *BPTR;
 #define ERROR_BUFFER_OVERFLOW     19  /* ParsePattern: destination too small */
 #define ERROR_NO_URL_HANDLER      20  /* no way to reach the web browser */
 #define ERROR_NAME_TOO_LONG       21
+#define ERROR_OBJECT_IN_USE       22  /* another save of the file holds it */
+#define ERROR_OBJECT_TOO_LARGE    23  /* a text of MAX_TEXT_LENGTH bytes or more */
+#define ERROR_NOT_TEXT            24  /* a text holds a zero byte */
 
-/* The error of the last failing call. */
+/* The error of the last failing call in the calling thread: each thread
+ * has its own, as each task has. */
 int32 IoErr(void);
 /* Sets the error that IoErr returns; returns the previous one. */
 int32 SetIoErr(int32 error);
@@ -57,11 +61,24 @@ int32 SetIoErr(int32 error);
 #define MODE_OLDFILE   1005 /* open an existing file for reading */
 #define MODE_NEWFILE   1006 /* create for writing, emptying an existing file */
 
+/* The longest path the system takes, terminator included. */
+#define MAX_PATH_SIZE 4096
+
 /* Opens a file. `buffer_size` is a hint and may be 0 (the default); reads
  * and writes go straight to the system. Directories are refused
  * (ERROR_OBJECT_WRONG_TYPE). A name beginning with "URL:" goes to the
- * browser hand-over (below). Returns ZERO on failure (IoErr tells why). */
+ * browser hand-over (below). Returns ZERO on failure (IoErr tells why).
+ * Only for names the program makes itself: see FOpenPath. */
 BPTR FOpen(CONST_STRPTR name, int32 mode, int32 buffer_size);
+/* FOpen for a name that is a path and nothing else: no device name is
+ * looked for, so "URL:file=x.md" is the file x.md in the folder
+ * "URL:file=" of the current directory. Every name that comes from the
+ * user (command line, file requester, dropped icon, settings) is opened
+ * this way: a file name must never start a browser. */
+BPTR FOpenPath(CONST_STRPTR name, int32 mode, int32 buffer_size);
+/* The program's standard input as an open file for FRead and
+ * ReadWholeText. It belongs to the program: FClose leaves it open. */
+BPTR Input(void);
 /* Closes a file; FALSE when the system reported an error on closing (data
  * may not have been written). ZERO is ignored (TRUE). */
 BOOL FClose(BPTR file);
@@ -76,6 +93,45 @@ size_t FRead(BPTR file, APTR buffer, size_t block_size, size_t count);
 /* Writes `count` blocks of `block_size` bytes; returns the number of whole
  * blocks written. A short write (disk full) leaves a smaller count. */
 size_t FWrite(BPTR file, const void *buffer, size_t block_size, size_t count);
+
+/* ---- Whole texts and file stamps --------------------------------------- */
+
+/* Texts of this many bytes (4 GiB) or more are refused. */
+#define MAX_TEXT_LENGTH ((uint64) 1 << 32)
+
+/* Reads an open file from where it stands to its end into a new block
+ * (FreeVec) with a zero byte after the data, and stores the data's length
+ * in *length_p. The end of the file is where reading ends, not the size the
+ * system reports (files of /proc report 0). Memory stays bounded whatever
+ * the input: null with IoErr ERROR_NOT_TEXT as soon as a zero byte arrives
+ * (the text could not be handled as a string), ERROR_OBJECT_TOO_LARGE when
+ * the text reaches MAX_TEXT_LENGTH bytes (a file whose size already says so
+ * is not read at all), or the error of a failed read or allocation. */
+STRPTR ReadWholeText(BPTR file, size_t *length_p);
+
+/* What identifies a file's contents on disk without reading them: any
+ * change by another program changes at least one of these. */
+struct FileStamp
+{
+	uint64 fs_device;
+	uint64 fs_inode;
+	int64 fs_size;
+	int64 fs_seconds;     /* last modification */
+	int64 fs_nanoseconds;
+};
+
+/* Opens the path with FOpenPath, refuses anything but a regular file
+ * (ERROR_OBJECT_WRONG_TYPE; a pipe or device could block or never end) and
+ * reads it with ReadWholeText. With `stamp_p`, stores the stamp the file
+ * had when it was opened. */
+STRPTR ReadTextFile(CONST_STRPTR path, size_t *length_p, struct FileStamp *stamp_p);
+/* The stamp of an open file; FALSE (IoErr set) on failure. */
+BOOL GetFileStamp(BPTR file, struct FileStamp *stamp_p);
+/* The stamp of the file a path names now (links followed, no device
+ * names); FALSE with ERROR_OBJECT_NOT_FOUND when there is none. */
+BOOL ExamineFileStamp(CONST_STRPTR path, struct FileStamp *stamp_p);
+/* TRUE when both stamps describe the same contents of the same file. */
+BOOL SameFileStamp(const struct FileStamp *a_p, const struct FileStamp *b_p);
 
 /* ---- Locks and the current directory ---------------------------------- */
 
@@ -141,7 +197,10 @@ struct RDArgs
 
 /* Registers the program's command line (start-up calls this once with
  * main's arguments; argv[0] is the program and is skipped). The words are
- * taken as the shell left them: quoting was already done by the shell. */
+ * taken as the shell left them: quoting was already done by the shell.
+ * Being the start of every program, it also makes a write past the
+ * file-size limit fail instead of ending the process (IgnoreFileSizeSignal
+ * in exec). */
 void SetProgramArguments(int argc, char **argv);
 
 /* Parses the program's arguments (or rdargs->rda_Line) against `template_s`

@@ -46,6 +46,9 @@ void DebugPrintF(CONST_STRPTR format, ...) __attribute__((format(printf, 1, 2)))
  * While a sink is set, nothing is written to stderr. Null restores stderr. */
 typedef void (*DebugSink)(const char *text, size_t length, void *user_data);
 void SetDebugSink(DebugSink sink, void *user_data);
+/* Whether diagnostic lines are asked for on standard error (SCRIVLET_DEBUG=1);
+ * for a sink that collects lines and writes them out later. */
+BOOL DebugOutputRequested(void);
 
 /* ---- Signals ----------------------------------------------------------- */
 
@@ -72,8 +75,15 @@ typedef uint32 (*WaitProvider)(uint32 signal_set);
 typedef void (*WakeProvider)(void);
 void SetWaitProvider(WaitProvider wait, WakeProvider wake);
 
-/* Routes SIGINT and SIGTERM to SIGBREAKF_CTRL_C (installed once by start-up). */
+/* Routes SIGINT and SIGTERM to SIGBREAKF_CTRL_C (installed once by start-up).
+ * Also calls IgnoreFileSizeSignal. */
 void InstallBreakSignalHandlers(void);
+/* Makes a write past the file-size limit (ulimit -f) fail with an error, so
+ * that the save reports it, instead of ending the process with SIGXFSZ.
+ * Part of every program's start (InstallBreakSignalHandlers and
+ * SetProgramArguments call it); calling it again does nothing more.
+ * Programs started from here get the signal's default back. */
+void IgnoreFileSizeSignal(void);
 /* The file descriptor that becomes readable when a break arrives (for the
  * toolkit's event loop); -1 before InstallBreakSignalHandlers. */
 int GetBreakSignalFd(void);

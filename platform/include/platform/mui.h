@@ -72,6 +72,11 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIM_Application_Save      0x80F10005u /* name (MUIV_Application_Save_ENV) */
 #define MUIM_Group_InitChange      0x80F10006u
 #define MUIM_Group_ExitChange      0x80F10007u
+/* Safe from any thread: the method (count, method, args...) is sent to
+ * `target` later on the GUI thread, inside the event loop; an object
+ * disposed of by then is skipped. Arguments are copied as numbers: what
+ * they point to must outlive the call. */
+#define MUIM_Application_PushMethod 0x80F10008u /* target, count, method, args... */
 
 /* ---- Attributes -------------------------------------------------------- */
 
@@ -96,6 +101,12 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_ControlChar 0x80F11108u
 #define MUIA_Weight     0x80F11109u
 #define MUIA_Widget     0x80F1110Au /* get: the backing widget (platform layer only) */
+#define MUIA_ShowMe     0x80F1110Bu /* shown (TRUE) or hidden (FALSE); notifies */
+/* An object with an identifier has its shown state (and a splitter group
+ * its division) kept with its window's place between runs. */
+#define MUIA_ObjectID   0x80F1110Cu
+#define MUIA_Button_Default 0x80F1110Du /* a button that Enter in its window presses */
+#define MUIA_Button_Shortcut 0x80F1110Eu /* a toolbar button's key, one letter used with Ctrl ("F") */
 
 /* Group */
 #define MUIA_Group_Horiz    0x80F11201u
@@ -105,6 +116,8 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Group_SameSize 0x8042C008u
 #define MUIA_Group_Spacing  0x80F11205u
 #define MUIA_Family_Child   0x80F11206u /* creation: a child of a menu family */
+/* Creation: the children share the group's room through movable dividers. */
+#define MUIA_Group_Splitter 0x80F11207u
 
 /* Register */
 #define MUIA_Register_Titles 0x80F11301u
@@ -133,6 +146,7 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Window_Width        0x80F11505u
 #define MUIA_Window_Height       0x80F11506u
 #define MUIA_Window_Activate     0x80F11507u
+#define MUIA_Window_DefaultObject 0x80F11508u /* the object that takes the keyboard when the window opens */
 
 /* Menus */
 #define MUIA_Menu_Title          0x80F11601u
@@ -242,9 +256,13 @@ struct MUIS_TheBar_Button
 #define MUIA_TextEditor_Encoding      0x80F13802u /* get/set: MUIV_TextEditor_Encoding_...; a set only changes how the text is exported */
 #define MUIA_TextEditor_ByteOrderMark 0x80F13803u /* get: TRUE when the UTF-8 document starts with a byte order mark */
 #define MUIA_TextEditor_ExportError   0x80F13804u /* get: MUIV_TextEditor_ExportError_... of the last export */
+#define MUIA_TextEditor_InsertError   0x80F13805u /* get: MUIV_TextEditor_InsertError_... of the last MUIM_TextEditor_InsertUTF8 */
 
 #define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
 #define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+#define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
+                                                 * (what the string fields hold); when the document cannot hold one of its characters
+                                                 * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
 
 #define MUIV_TextEditor_LineEnds_LF    0 /* also a text without line ends */
 #define MUIV_TextEditor_LineEnds_CRLF  1
@@ -258,6 +276,22 @@ struct MUIS_TheBar_Button
 #define MUIV_TextEditor_ExportError_Nul         1 /* the text holds a NUL byte: use MUIM_TextEditor_ExportBytes */
 #define MUIV_TextEditor_ExportError_Unencodable 2 /* a Latin-1 text holds a character Latin-1 cannot hold */
 #define MUIV_TextEditor_ExportError_NoMemory    3
+
+#define MUIV_TextEditor_InsertError_None        0
+#define MUIV_TextEditor_InsertError_Unencodable 1 /* a Latin-1 text cannot hold one of the characters to insert */
+
+/* ---- HTML view (HTMLView.mcc) ----------------------------------------- */
+
+/* A read-only view of an HTML document with the toolkit's own style sheet.
+ * It never follows a link itself and never fetches anything from the
+ * network: only files inside its base folder are loaded (images). */
+#define MUIA_HTMLView_Contents   0x80F13C01u /* set: HTML (UTF-8), shown at once */
+#define MUIA_HTMLView_BaseFolder 0x80F13C02u /* set/get: folder of relative resources (copied), or null */
+#define MUIA_HTMLView_ScrollTop  0x80F13C03u /* set/get: first visible pixel row */
+#define MUIA_HTMLView_Anchor     0x80F13C04u /* set: scroll to the named anchor */
+#define MUIA_HTMLView_ClickedURL 0x80F13C05u /* notifies: the link clicked (string, valid during the notification) */
+#define MUIA_HTMLView_Prepared   0x80F13C06u /* set: a document from HTMLViewPrepare; the view takes it over */
+#define MUIA_HTMLView_ScrollFraction 0x80F13C07u /* set/get: place in the document, 0 (top) to 10000 (end) */
 
 /* ---- Bitmap image ("bitmap.image") ------------------------------------- */
 
@@ -273,6 +307,13 @@ struct Screen;
 struct Window;
 struct Screen *LockPubScreen(const char *name_s);
 void UnlockPubScreen(const char *name_s, struct Screen *screen_p);
+
+/* Builds a document for an HTML view off the GUI thread: safe to call from
+ * any thread. base_folder_s (or null) resolves relative resources. The
+ * result goes to a view with MUIA_HTMLView_Prepared, or is released with
+ * HTMLViewFreePrepared; null when memory is short. */
+APTR HTMLViewPrepare(const char *html_s, const char *base_folder_s);
+void HTMLViewFreePrepared(APTR prepared_p);
 
 #ifdef __cplusplus
 }
