@@ -1,25 +1,32 @@
-/* The recovery journal: what an editor would save, kept on disk while the
- * text differs from its file, so that nothing typed is lost when the program
- * ends without saving (Quit, a break signal, a crash, a power cut).
+/* The recovery journal: the unsaved text of an editor, kept on disk while it
+ * differs from its file, so that nothing typed is lost when the program ends
+ * without saving (Quit, a break signal, a crash, a power cut).
  *
  * Journals live in $XDG_STATE_HOME/scrivlet/recovery/ (by default
  * ~/.local/state/scrivlet/recovery/), a folder only the user may enter. Each
- * editor keeps one journal, "<id>.journal", written off the GUI thread: every
- * snapshot goes to "<id>.tmp", is flushed to the disk and renamed over the
- * journal in one step. While the editor runs it holds an exclusive lock on
- * "<id>.lock", so that no other instance offers a journal still in use.
+ * editor keeps one journal, "<id>.journal", written by a thread of its own
+ * so that typing never waits for the disk: a base copy of the whole text,
+ * then an append-only log of the edits made since. Now and then the writer
+ * folds the log into a new base copy (written to "<id>.tmp", flushed and
+ * renamed over the journal). While the editor runs it holds an exclusive
+ * lock on "<id>.lock", so that no other instance offers a journal in use.
+ *
+ * The text is kept as the text widget holds it: UTF-16 units (lines
+ * separated by U+2029) with the codec that turns them into exactly the bytes
+ * Save would write (the document's encoding, line ends and byte order mark).
  *
  * File format (numbers little-endian):
- *   header: "SCRVJRNL", u32 version (1), u32 flags (RJF_...), u64 time of
- *           the last change (seconds since 1970), u32 name length
- *           (0xFFFFFFFF: no name) and the name's bytes, u32 CRC-32 of all
- *           the header before it.
+ *   header: "SCRVJRNL", u32 version (2), u32 CRC-32 of the twelve bytes.
  *   records: u8 kind, u32 payload length, payload, u32 CRC-32 of kind,
- *           length and payload. RJR_TEXT records carry the text's bytes in
- *           order; one RJR_END record (payload: u64 total length) closes a
- *           complete journal.
+ *           length and payload.
+ *   RJR_BASE (first record): codec (u32 encoding, u32 line ends, u32 byte
+ *           order mark), i64 time of the last change (seconds since 1970),
+ *           u32 name length (0xFFFFFFFF: no name) and the name's bytes,
+ *           u64 unit count and the units.
+ *   RJR_EDITS: codec, i64 time, u32 edit count, and for each edit u64
+ *           position, u64 units removed, u64 units inserted and those units.
  * A reader recovers the text up to the first damaged or torn record and
- * refuses a journal whose header is damaged. */
+ * refuses a journal whose header or base copy is damaged. */
 #ifndef RECOVERY_JOURNAL_H
 #define RECOVERY_JOURNAL_H
 
@@ -31,84 +38,107 @@
 extern "C" {
 #endif
 
-#define RJF_LATIN1 0x00000001u /* the document is held as Latin-1 */
-
 /* The newest journals kept, and for how long. */
 #define RJ_MAX_JOURNALS 50
 #define RJ_MAX_AGE_SECONDS (30L * 24L * 60L * 60L)
 
+/* How long the writer gathers edits before they go to the disk together. */
+#define RJ_BATCH_MS 200
+
 typedef struct RecoveryJournal RecoveryJournal;
+
+/* How a text's units become its bytes (the text widget's codec values). */
+typedef struct JournalCodec
+{
+	uint32 jc_encoding;
+	uint32 jc_line_ends;
+	BOOL jc_bom_flag;
+} JournalCodec;
 
 /* What a kept journal holds. */
 typedef struct RecoveredText
 {
 	char *rt_path_s;       /* the journal file; owned */
 	char *rt_filename_s;   /* the document's file name, or null; owned */
-	char *rt_bytes_p;      /* the text as Save would write it; owned, zero-terminated */
-	size_t rt_length;      /* bytes in rt_bytes_p */
+	uint16 *rt_units_p;    /* the text; owned (FreeVec) */
+	size_t rt_count;       /* units in rt_units_p */
+	JournalCodec rt_codec;
 	int64 rt_time;         /* time of the last change, seconds since 1970 */
-	uint32 rt_flags;       /* RJF_... */
-	BOOL rt_complete_flag; /* FALSE: the journal was torn or damaged after the header */
+	BOOL rt_complete_flag; /* FALSE: the journal was torn or damaged after its base copy */
 } RecoveredText;
 
-/* A kept journal found in the folder (only the header is read). */
+/* A kept journal found in the folder. */
 typedef struct JournalEntry
 {
 	char *je_path_s;
 	char *je_filename_s;   /* or null */
 	int64 je_time;
+	uint64 je_size;        /* bytes of the journal file */
 } JournalEntry;
 
 /* The recovery folder (a new string, FreeCopiedString), or null when no
  * home is known. */
 char *GetRecoveryFolder(void);
 
-/* A journal for one editor; nothing is written before the first snapshot.
- * Null when memory is short. */
+/* A journal for one editor; nothing is written before the text differs
+ * from its file. Null when memory is short. */
 RecoveryJournal *CreateRecoveryJournal(void);
 
-/* Hands a snapshot of the text to the writer thread and returns at once;
- * `bytes_p` (from AllocVec, length `length`) belongs to the journal now and
- * is released with FreeVec. A newer snapshot replaces one not yet written. */
-void SubmitRecoverySnapshot(RecoveryJournal *journal_p, char *bytes_p, size_t length,
-	const char *filename_s, uint32 flags, int64 time);
+/* The editor's text as it now is (loaded, cleared, or told again whole);
+ * the units are copied. It goes to the disk only once it is unsaved. */
+void SetJournalText(RecoveryJournal *journal_p, const uint16 *units_p, size_t count, const JournalCodec *codec_p);
 
-/* Waits until every snapshot handed over is on the disk (or failed). */
+/* One edit: `removed` units at `position` replaced by `count` units (copied).
+ * The text is unsaved from now on. Returns at once; the writer has the edit
+ * on the disk within RJ_BATCH_MS and the time one write takes. */
+void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t removed,
+	const uint16 *units_p, size_t count, const JournalCodec *codec_p);
+
+/* The document's file name (copied), or null for an unnamed document. */
+void SetJournalFilename(RecoveryJournal *journal_p, const char *filename_s);
+
+/* The text is unsaved though nothing was edited (a recovered text): it is
+ * written at once. */
+void MarkJournalUnsaved(RecoveryJournal *journal_p);
+
+/* Waits until everything handed over is on the disk (or failed). */
 void FlushRecoveryJournal(RecoveryJournal *journal_p);
 
 /* TRUE when a write failed and the failure was not yet reported; the reason
  * is copied to `reason_s` (of `size` bytes). Reports each failure once. */
 BOOL TakeRecoveryJournalError(RecoveryJournal *journal_p, char *reason_s, size_t size);
 
-/* TRUE while the last write failed (so no current journal is on the disk). */
+/* TRUE while unsaved text is not on the disk because writing failed. */
 BOOL IsRecoveryJournalFailing(RecoveryJournal *journal_p);
 
-/* The text was saved: the journal file is deleted; later snapshots start a
+/* The text was saved: the journal file is deleted; the next edit starts a
  * new one. */
 void DiscardRecoveryJournal(RecoveryJournal *journal_p);
 
-/* The text is given up unsaved (another document replaces it): the journal
- * stays on the disk, unlocked, to be offered later; later snapshots go to a
- * new journal. */
+/* The unsaved text is given up (another text replaces it): its journal stays
+ * on the disk, unlocked, to be offered later; the next edit starts a new
+ * journal. */
 void KeepRecoveryJournal(RecoveryJournal *journal_p);
 
-/* Ends the writer: waits for the last snapshot, keeps the journal (when
- * `keep_flag`) or deletes it, releases the lock. Null is ignored. */
+/* Ends the writer: waits for what was handed over, keeps the journal of
+ * unsaved text (when `keep_flag`) or deletes it, releases the lock. Null is
+ * ignored. */
 void CloseRecoveryJournal(RecoveryJournal *journal_p, BOOL keep_flag);
 
-/* The path of the journal being written, or null before the first snapshot
+/* The path of the journal being written, or null while none is on the disk
  * (a new string, FreeCopiedString). */
 char *GetRecoveryJournalPath(RecoveryJournal *journal_p);
 
 /* Kept journals whose editor no longer runs, newest first; removes those
- * beyond RJ_MAX_JOURNALS and those older than RJ_MAX_AGE_SECONDS first.
- * Returns the count; *entries_pp gets an array for FreeJournalEntries. */
+ * beyond RJ_MAX_JOURNALS (oldest first) and those older than
+ * RJ_MAX_AGE_SECONDS first. Returns the count; *entries_pp gets an array for
+ * FreeJournalEntries. */
 size_t ListKeptJournals(JournalEntry **entries_pp);
 void FreeJournalEntries(JournalEntry *entries_p, size_t count);
 
 /* Reads a journal. TRUE with `text_p` filled (release with
- * FreeRecoveredText) when the header is sound; FALSE with a message in
- * `reason_s` otherwise. */
+ * FreeRecoveredText) when its header and base copy are sound; FALSE with a
+ * message in `reason_s` otherwise. */
 BOOL ReadRecoveryJournal(const char *path_s, RecoveredText *text_p, char *reason_s, size_t size);
 /* The same for a journal already in memory (the reader's core). */
 BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredText *text_p,

@@ -80,6 +80,8 @@ struct TextEditorState
 	QList<QMetaObject::Connection> tes_links;
 	bool tes_slider_sync_flag;
 	MarkdownHighlighter *tes_highlighter_p;
+	struct Hook *tes_change_hook_p; // told of every change of the text, or null
+	size_t tes_change_length;       // units of the text as last told
 };
 
 struct TextEditorData
@@ -259,13 +261,89 @@ void AnnounceCursor(TextEditorState *state_p)
 	}
 }
 
+// ---- Change log ------------------------------------------------------------------
+
+void CallChangeHook(TextEditorState *state_p, struct TextEditorChange *change_p)
+{
+	change_p->tec_encoding = state_p->tes_codec.tc_encoding;
+	change_p->tec_line_ends = state_p->tes_codec.tc_line_ends;
+	change_p->tec_bom_flag = state_p->tes_codec.tc_bom_flag;
+	CallHookPkt(state_p->tes_change_hook_p, state_p->tes_object_p, change_p);
+}
+
+// Hands the whole text to the change hook.
+void ReportWholeText(TextEditorState *state_p)
+{
+	if (!state_p->tes_change_hook_p || !state_p->tes_widget_p)
+	{
+		return;
+	}
+	const QString raw = state_p->tes_widget_p->document()->toRawText();
+	state_p->tes_change_length = size_t(raw.size());
+	struct TextEditorChange change = {};
+	change.tec_kind = MUIV_TextEditor_Change_Text;
+	change.tec_units_p = reinterpret_cast<const uint16 *>(raw.constData());
+	change.tec_count = size_t(raw.size());
+	CallChangeHook(state_p, &change);
+}
+
+// Tells the change hook what replaced what. The document counts its final
+// block separator in some changes at its end; that unit is no part of the
+// text. A change that does not add up with the length told before is
+// handed over as a whole new text, so the hook never holds a wrong one.
+void ReportEdit(TextEditorState *state_p, int position, int removed, int added)
+{
+	if (!state_p->tes_change_hook_p || !state_p->tes_widget_p)
+	{
+		return;
+	}
+	QTextDocument *document_p = state_p->tes_widget_p->document();
+	const size_t length = size_t(qMax(0, document_p->characterCount() - 1));
+	size_t at = size_t(qMax(0, position));
+	size_t gone = size_t(qMax(0, removed));
+	size_t come = size_t(qMax(0, added));
+	if (at + come > length)
+	{
+		const size_t excess = at + come - length;
+		come -= qMin(excess, come);
+		gone -= qMin(excess, gone);
+	}
+	if (at > state_p->tes_change_length || gone > state_p->tes_change_length - at ||
+		state_p->tes_change_length - gone + come != length)
+	{
+		ReportWholeText(state_p);
+		return;
+	}
+	QString inserted;
+	if (come > 0)
+	{
+		QTextCursor cursor(document_p);
+		cursor.setPosition(int(at));
+		cursor.setPosition(int(at + come), QTextCursor::KeepAnchor);
+		inserted = cursor.selectedText();
+		if (size_t(inserted.size()) != come)
+		{
+			ReportWholeText(state_p);
+			return;
+		}
+	}
+	state_p->tes_change_length = length;
+	struct TextEditorChange change = {};
+	change.tec_kind = MUIV_TextEditor_Change_Edit;
+	change.tec_position = at;
+	change.tec_removed = gone;
+	change.tec_units_p = reinterpret_cast<const uint16 *>(inserted.constData());
+	change.tec_count = come;
+	CallChangeHook(state_p, &change);
+}
+
 void AnnounceChanged(TextEditorState *state_p)
 {
 	state_p->tes_changed = 1;
 	SetAttrs(state_p->tes_object_p, MUIA_TextEditor_HasChanged, 1, TAG_DONE);
 }
 
-void HandleContentsChange(TextEditorState *state_p, int removed, int added)
+void HandleContentsChange(TextEditorState *state_p, int position, int removed, int added)
 {
 	// Highlighting re-lays out blocks, which the document reports as a
 	// change of the characters it formats: no edit.
@@ -273,6 +351,7 @@ void HandleContentsChange(TextEditorState *state_p, int removed, int added)
 	{
 		return;
 	}
+	ReportEdit(state_p, position, removed, added);
 	if (state_p->tes_command_depth > 0)
 	{
 		state_p->tes_change_pending_flag = true;
@@ -417,6 +496,39 @@ void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
 	--state_p->tes_quiet_depth;
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
+	ReportWholeText(state_p);
+	AnnounceCursor(state_p);
+}
+
+// A text in units with its codec (what the change hook was told), as if it
+// had been loaded.
+void LoadUnits(TextEditorState *state_p, const TextEditorUnits *units_p)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!widget_p || !units_p || (!units_p->teu_units_p && units_p->teu_count))
+	{
+		return;
+	}
+	ResetTextCodec(&state_p->tes_codec);
+	if (units_p->teu_encoding == MUIV_TextEditor_Encoding_Latin1)
+	{
+		state_p->tes_codec.tc_encoding = MUIV_TextEditor_Encoding_Latin1;
+	}
+	if (units_p->teu_line_ends <= MUIV_TextEditor_LineEnds_Mixed)
+	{
+		state_p->tes_codec.tc_line_ends = units_p->teu_line_ends;
+	}
+	state_p->tes_codec.tc_bom_flag = units_p->teu_bom_flag && state_p->tes_codec.tc_encoding == MUIV_TextEditor_Encoding_UTF8 ? TRUE : FALSE;
+	state_p->tes_import_lossy_flag = false;
+	// The decoded form has "\n" where the widget form separates blocks.
+	QString text(reinterpret_cast<const QChar *>(units_p->teu_units_p), qsizetype(units_p->teu_count));
+	text.replace(QChar(0x2029), QLatin1Char('\n'));
+	++state_p->tes_quiet_depth;
+	widget_p->setPlainText(text);
+	--state_p->tes_quiet_depth;
+	state_p->tes_changed = 0;
+	widget_p->document()->setModified(false);
+	ReportWholeText(state_p);
 	AnnounceCursor(state_p);
 }
 
@@ -434,6 +546,7 @@ void ClearDocument(TextEditorState *state_p)
 	--state_p->tes_quiet_depth;
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
+	ReportWholeText(state_p);
 	AnnounceCursor(state_p);
 }
 
@@ -682,7 +795,19 @@ void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
 			if (tag_p->ti_Data == MUIV_TextEditor_Encoding_UTF8 || tag_p->ti_Data == MUIV_TextEditor_Encoding_Latin1)
 			{
 				state_p->tes_codec.tc_encoding = uint32(tag_p->ti_Data);
+				// What the text exports as changed: an empty edit carries the codec.
+				if (state_p->tes_change_hook_p)
+				{
+					struct TextEditorChange change = {};
+					change.tec_kind = MUIV_TextEditor_Change_Edit;
+					CallChangeHook(state_p, &change);
+				}
 			}
+			break;
+		case MUIA_TextEditor_ChangeHook:
+			state_p->tes_change_hook_p = reinterpret_cast<struct Hook *>(tag_p->ti_Data);
+			// The hook starts from the text as it is.
+			ReportWholeText(state_p);
 			break;
 		default:
 			break;
@@ -738,6 +863,9 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 	case MUIA_TextEditor_InsertError:
 		*storage_p = state_p->tes_insert_error;
 		return true;
+	case MUIA_TextEditor_ChangeHook:
+		*storage_p = reinterpret_cast<IPTR>(state_p->tes_change_hook_p);
+		return true;
 	default:
 		return false;
 	}
@@ -790,7 +918,7 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
 		[state_p]() { AnnounceCursor(state_p); }));
 	state_p->tes_links.append(QObject::connect(widget_p->document(), &QTextDocument::contentsChange, widget_p,
-		[state_p](int, int removed, int added) { HandleContentsChange(state_p, removed, added); }));
+		[state_p](int position, int removed, int added) { HandleContentsChange(state_p, position, removed, added); }));
 
 	TextEditor_Set(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 	return result;
@@ -862,6 +990,13 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		LoadDocument(GetTextEditorState(class_p, object_p), bytes_p ? bytes_p : "", length);
 		return TRUE;
 	}
+	case MUIM_TextEditor_ImportUnits:
+		if (!args[0])
+		{
+			return FALSE;
+		}
+		LoadUnits(GetTextEditorState(class_p, object_p), reinterpret_cast<const TextEditorUnits *>(args[0]));
+		return TRUE;
 	case MUIM_TextEditor_Search:
 		return SearchText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ARexxCmd:

@@ -30,8 +30,13 @@ void NoteEditorChange(MarkdownEditorData *med_p);
 void KeepEditorJournal(Object *object_p, MarkdownEditorData *med_p);
 /* The text was saved. */
 void DiscardEditorJournal(MarkdownEditorData *med_p);
+/* The active file name changed. */
+void NoteEditorFilename(MarkdownEditorData *med_p);
 IPTR MarkdownEditor_JournalTick(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
 /* Offers the journals that earlier runs kept, one requester each. */
 IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+/* Puts the text of the kept journal `path_s` into the editor; TRUE when it
+ * is there (and safe in this editor's own journal). */
+IPTR MarkdownEditor_RecoverJournal(Class *class_p, Object *object_p, MarkdownEditorData *med_p, const char *path_s);
 
 #endif

@@ -233,8 +233,8 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 		med_p->med_filename_s = nullptr;
 		med_p->med_journal_p = nullptr;
 		med_p->med_timer_p = nullptr;
+		med_p->med_change_hook = {{nullptr, nullptr}, nullptr, nullptr, nullptr};
 		med_p->med_unsaved_flag = FALSE;
-		med_p->med_journal_due_flag = FALSE;
 		StartEditorJournal(reinterpret_cast<Object *>(result), med_p);
 	}
 	return result;
@@ -275,6 +275,7 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 			break;
 		case MEA_Filename:
 			SetActiveFilename(med_p, reinterpret_cast<const char *>(tag_p->ti_Data));
+			NoteEditorFilename(med_p);
 			break;
 		case MEA_SurroundSelection:
 			SurroundSelection(object_p, static_cast<uint32>(tag_p->ti_Data));
@@ -342,8 +343,12 @@ IPTR MarkdownEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return MarkdownEditor_OfferRecovery(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
 	case MEM_JournalTick:
 		return MarkdownEditor_JournalTick(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+	case MEM_RecoverJournal:
+		return MarkdownEditor_RecoverJournal(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)),
+			reinterpret_cast<const char *>(reinterpret_cast<IPTR *>(msg_p)[1]));
 	case MUIM_TextEditor_ClearText:
 	case MUIM_TextEditor_ImportBytes:
+	case MUIM_TextEditor_ImportUnits:
 		KeepEditorJournal(object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case MEM_Load:

@@ -24,9 +24,9 @@ typedef struct MarkdownEditorData
 	MDPrefs *med_prefs_p;   /* the shared preferences, or null; not owned */
 	char *med_filename_s;   /* the active Markdown file, or null; owned */
 	struct RecoveryJournal *med_journal_p; /* unsaved text kept on disk, or null; owned */
-	Object *med_timer_p;    /* paces the journal's snapshots, or null; owned */
+	Object *med_timer_p;    /* looks for the journal's write failures, or null; owned */
+	struct Hook med_change_hook; /* the text widget's changes go to the journal */
 	BOOL med_unsaved_flag;  /* the text differs from what was loaded or saved */
-	BOOL med_journal_due_flag; /* changed since the journal's last snapshot */
 } MarkdownEditorData;
 
 /* ---- Class -------------------------------------------------------------- */

@@ -1,9 +1,11 @@
-/* The editor's recovery journal. While the text differs from what was
- * loaded or saved, a snapshot of what Save would write is handed to the
- * journal's writer thread at most every half second; a successful save
- * discards the journal, a text replaced unsaved (Open, a drop) or a quit
- * keeps it. At start the editor offers the journals that earlier runs kept.
- * Nothing here asks the user anything at Quit or Open. */
+/* The editor's recovery journal. The text widget tells the editor every
+ * change of its text (what replaced which characters); each change goes to
+ * the journal's writer thread as it is, so a keystroke costs the same in a
+ * small and a huge document. The writer keeps the unsaved text on disk; a
+ * successful save discards the journal, a text replaced unsaved (Open, a
+ * drop) or the editor's end keeps it. At start, and from the Project menu,
+ * the editor offers the journals that earlier runs kept. Nothing here asks
+ * the user anything at Quit or Open. */
 #include "editor_commands.h"
 
 #include "debugging_utils.h"
@@ -22,7 +24,9 @@
 namespace
 {
 
-const uint32 S_JOURNAL_INTERVAL_MS = 500;
+/* How soon a failed write is told, and how often it is looked for while
+ * writing fails. */
+const uint32 S_JOURNAL_CHECK_MS = 1000;
 
 /* A journal that cannot be written is told once per run; editing goes on. */
 BOOL s_journal_error_shown_flag = FALSE;
@@ -48,55 +52,43 @@ void ReportJournalFailure(MarkdownEditorData *med_p)
 	}
 }
 
-/* What Save would write, as bytes. A Latin-1 document holding a character
- * Latin-1 cannot hold cannot be saved as it is, but what was typed must
- * not be lost: it is kept as UTF-8 then. */
-char *ExportJournalBytes(Object *object_p, size_t *length_p, uint32 *flags_p)
-{
-	IPTR length = 0;
-	IPTR encoding = MUIV_TextEditor_Encoding_UTF8;
-	GetAttr(MUIA_TextEditor_Encoding, object_p, &encoding);
-	*flags_p = encoding == MUIV_TextEditor_Encoding_Latin1 ? RJF_LATIN1 : 0;
-	char *bytes_p = reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportBytes, &length));
-	if (!bytes_p && encoding == MUIV_TextEditor_Encoding_Latin1)
-	{
-		SetAttrs(object_p, MUIA_TextEditor_Encoding, MUIV_TextEditor_Encoding_UTF8, TAG_DONE);
-		bytes_p = reinterpret_cast<char *>(IDoMethod(object_p, MUIM_TextEditor_ExportBytes, &length));
-		SetAttrs(object_p, MUIA_TextEditor_Encoding, MUIV_TextEditor_Encoding_Latin1, TAG_DONE);
-	}
-	*length_p = bytes_p ? static_cast<size_t>(length) : 0;
-	return bytes_p;
-}
-
-void TakeSnapshot(Object *object_p, MarkdownEditorData *med_p)
-{
-	med_p->med_journal_due_flag = FALSE;
-	if (!med_p->med_journal_p)
-	{
-		return;
-	}
-	size_t length = 0;
-	uint32 flags = 0;
-	char *bytes_p = ExportJournalBytes(object_p, &length, &flags);
-	if (!bytes_p)
-	{
-		DB_LOG("The text could not be exported for the recovery journal\n");
-		ShowJournalError("the text could not be exported");
-		return;
-	}
-	SubmitRecoverySnapshot(med_p->med_journal_p, bytes_p, length, med_p->med_filename_s, flags,
-		static_cast<int64>(std::time(nullptr)));
-}
-
 void ArmTimer(MarkdownEditorData *med_p)
 {
 	if (med_p->med_timer_p)
 	{
-		SetAttrs(med_p->med_timer_p, MUIA_Timer_Running, TRUE, TAG_DONE);
+		IPTR running = FALSE;
+		GetAttr(MUIA_Timer_Running, med_p->med_timer_p, &running);
+		if (!running)
+		{
+			SetAttrs(med_p->med_timer_p, MUIA_Timer_Running, TRUE, TAG_DONE);
+		}
 	}
 }
 
-/* "3 March 2025, 14:07" in the user's local time. */
+/* The text widget's change hook: every change goes to the journal. */
+IPTR JournalChangeHook(struct Hook *hook_p, APTR object_p, APTR message_p)
+{
+	(void) object_p;
+	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(hook_p->h_Data);
+	const struct TextEditorChange *change_p = static_cast<const struct TextEditorChange *>(message_p);
+	const JournalCodec codec = {change_p->tec_encoding, change_p->tec_line_ends, change_p->tec_bom_flag};
+	if (change_p->tec_kind == MUIV_TextEditor_Change_Text)
+	{
+		SetJournalText(med_p->med_journal_p, change_p->tec_units_p, change_p->tec_count, &codec);
+	}
+	else
+	{
+		RecordJournalEdit(med_p->med_journal_p, change_p->tec_position, change_p->tec_removed,
+			change_p->tec_units_p, change_p->tec_count, &codec);
+		if (change_p->tec_removed || change_p->tec_count)
+		{
+			ArmTimer(med_p);
+		}
+	}
+	return 0;
+}
+
+/* "03 March 2025, 14:07" in the user's local time. */
 void FormatJournalTime(int64 time, char *text_s, size_t size)
 {
 	const time_t seconds = static_cast<time_t>(time);
@@ -107,39 +99,39 @@ void FormatJournalTime(int64 time, char *text_s, size_t size)
 	}
 }
 
-/* Puts a kept journal's text into the editor as unsaved changes. */
+/* Puts a kept journal's text into the editor as unsaved changes. TRUE once
+ * the text is in this editor's own journal on the disk. */
 BOOL RecoverText(Object *object_p, MarkdownEditorData *med_p, const RecoveredText *text_p)
 {
-	/* The text now in the editor is given up the same way Open gives it up. */
+	/* The text now in the editor is given up the way Open gives it up. */
 	KeepEditorJournal(object_p, med_p);
-	IDoMethod(object_p, MUIM_TextEditor_ImportBytes, text_p->rt_bytes_p, static_cast<IPTR>(text_p->rt_length));
-	if (text_p->rt_flags & RJF_LATIN1)
-	{
-		SetAttrs(object_p, MUIA_TextEditor_Encoding, MUIV_TextEditor_Encoding_Latin1, TAG_DONE);
-	}
+	TextEditorUnits units = {text_p->rt_units_p, text_p->rt_count, text_p->rt_codec.jc_encoding,
+		text_p->rt_codec.jc_line_ends, text_p->rt_codec.jc_bom_flag};
+	IDoMethod(object_p, MUIM_TextEditor_ImportUnits, &units);
 	/* A recovered unnamed document stays unnamed: its Save asks for a name. */
-	if (text_p->rt_filename_s)
+	SetAttrs(object_p, MEA_Filename, text_p->rt_filename_s, TAG_DONE);
+	if (!text_p->rt_filename_s && s_window_p)
 	{
-		SetAttrs(object_p, MEA_Filename, text_p->rt_filename_s, TAG_DONE);
-	}
-	else
-	{
-		SetAttrs(object_p, MEA_Filename, static_cast<const char *>(nullptr), TAG_DONE);
-		if (s_window_p)
-		{
-			SetAttrs(s_window_p, MUIA_Window_Title, "Scrivlet", TAG_DONE);
-		}
+		SetAttrs(s_window_p, MUIA_Window_Title, "Scrivlet", TAG_DONE);
 	}
 	SetAttrs(object_p, MUIA_TextEditor_HasChanged, TRUE, TAG_DONE);
 	if (med_p->med_info_p)
 	{
 		SetAttrs(med_p->med_info_p, IGA_Changed, TRUE, TAG_DONE);
 	}
-	/* The text is in this editor's own journal before the old one goes. */
 	med_p->med_unsaved_flag = TRUE;
-	TakeSnapshot(object_p, med_p);
+	/* The text is in this editor's journal before the old one goes. */
+	MarkJournalUnsaved(med_p->med_journal_p);
 	FlushRecoveryJournal(med_p->med_journal_p);
-	return !IsRecoveryJournalFailing(med_p->med_journal_p);
+	return med_p->med_journal_p && !IsRecoveryJournalFailing(med_p->med_journal_p);
+}
+
+void ShowUnreadableJournal(const char *path_s, const char *reason_s)
+{
+	char *message_s = ConcatenateVarargsStrings("The unsaved text kept in ", path_s,
+		" cannot be read: ", reason_s, static_cast<const char *>(nullptr));
+	ShowError("Recovery Error", message_s ? message_s : reason_s, "_Ok");
+	FreeCopiedString(message_s);
 }
 
 } // namespace
@@ -152,7 +144,10 @@ void StartEditorJournal(Object *object_p, MarkdownEditorData *med_p)
 		DB_LOG("No recovery journal for the editor\n");
 		return;
 	}
-	med_p->med_timer_p = MUI_NewObject("Timer.mui", MUIA_Timer_Interval, S_JOURNAL_INTERVAL_MS, TAG_DONE);
+	med_p->med_change_hook.h_Entry = JournalChangeHook;
+	med_p->med_change_hook.h_Data = med_p;
+	SetAttrs(object_p, MUIA_TextEditor_ChangeHook, &med_p->med_change_hook, TAG_DONE);
+	med_p->med_timer_p = MUI_NewObject("Timer.mui", MUIA_Timer_Interval, S_JOURNAL_CHECK_MS, TAG_DONE);
 	if (!med_p->med_timer_p)
 	{
 		DB_LOG("No timer for the recovery journal\n");
@@ -163,60 +158,86 @@ void StartEditorJournal(Object *object_p, MarkdownEditorData *med_p)
 
 void StopEditorJournal(Object *object_p, MarkdownEditorData *med_p)
 {
+	SetAttrs(object_p, MUIA_TextEditor_ChangeHook, static_cast<struct Hook *>(nullptr), TAG_DONE);
 	if (med_p->med_timer_p)
 	{
 		MUI_DisposeObject(med_p->med_timer_p);
 		med_p->med_timer_p = nullptr;
 	}
-	if (med_p->med_unsaved_flag && med_p->med_journal_due_flag)
-	{
-		TakeSnapshot(object_p, med_p);
-	}
-	CloseRecoveryJournal(med_p->med_journal_p, med_p->med_unsaved_flag);
+	/* Unsaved text stays on the disk; a saved text has no journal. */
+	CloseRecoveryJournal(med_p->med_journal_p, TRUE);
 	med_p->med_journal_p = nullptr;
 }
 
 void NoteEditorChange(MarkdownEditorData *med_p)
 {
 	med_p->med_unsaved_flag = TRUE;
-	med_p->med_journal_due_flag = TRUE;
-	ArmTimer(med_p);
 }
 
 void KeepEditorJournal(Object *object_p, MarkdownEditorData *med_p)
 {
+	(void) object_p;
 	if (med_p->med_unsaved_flag)
 	{
-		if (med_p->med_journal_due_flag)
-		{
-			TakeSnapshot(object_p, med_p);
-		}
 		KeepRecoveryJournal(med_p->med_journal_p);
-		ReportJournalFailure(med_p);
 	}
 	med_p->med_unsaved_flag = FALSE;
-	med_p->med_journal_due_flag = FALSE;
 }
 
 void DiscardEditorJournal(MarkdownEditorData *med_p)
 {
 	DiscardRecoveryJournal(med_p->med_journal_p);
 	med_p->med_unsaved_flag = FALSE;
-	med_p->med_journal_due_flag = FALSE;
+}
+
+void NoteEditorFilename(MarkdownEditorData *med_p)
+{
+	SetJournalFilename(med_p->med_journal_p, med_p->med_filename_s);
 }
 
 IPTR MarkdownEditor_JournalTick(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
 {
 	(void) class_p;
-	/* A write handed over at the last tick has ended by now, mostly. */
+	(void) object_p;
 	ReportJournalFailure(med_p);
-	if (med_p->med_journal_due_flag && med_p->med_unsaved_flag)
+	/* While writing fails, look again: the writer tries on its own. */
+	if (IsRecoveryJournalFailing(med_p->med_journal_p) && med_p->med_unsaved_flag)
 	{
-		TakeSnapshot(object_p, med_p);
-		/* Once more, to tell whether that write worked. */
 		ArmTimer(med_p);
 	}
 	return 0;
+}
+
+IPTR MarkdownEditor_RecoverJournal(Class *class_p, Object *object_p, MarkdownEditorData *med_p, const char *path_s)
+{
+	(void) class_p;
+	int claim = -1;
+	if (!path_s || !ClaimKeptJournal(path_s, &claim))
+	{
+		ShowError("Recovery Error", "The unsaved text is being recovered or edited elsewhere", "_Ok");
+		return FALSE;
+	}
+	RecoveredText text;
+	char reason[512];
+	if (!ReadRecoveryJournal(path_s, &text, reason, sizeof reason))
+	{
+		ShowUnreadableJournal(path_s, reason);
+		ReleaseJournalClaim(claim);
+		return FALSE;
+	}
+	BOOL ok_flag = RecoverText(object_p, med_p, &text);
+	if (ok_flag)
+	{
+		DeleteKeptJournal(path_s, claim);
+	}
+	else
+	{
+		/* Not yet in this editor's journal: the old one stays. */
+		ReleaseJournalClaim(claim);
+		ReportJournalFailure(med_p);
+	}
+	FreeRecoveredText(&text);
+	return ok_flag;
 }
 
 IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEditorData *med_p)
@@ -235,10 +256,7 @@ IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEdit
 		char reason[512];
 		if (!ReadRecoveryJournal(entries_p[i].je_path_s, &text, reason, sizeof reason))
 		{
-			char *message_s = ConcatenateVarargsStrings("The unsaved text kept in ", entries_p[i].je_path_s,
-				" cannot be read: ", reason, static_cast<const char *>(nullptr));
-			ShowError("Recovery Error", message_s ? message_s : reason, "_Ok");
-			FreeCopiedString(message_s);
+			ShowUnreadableJournal(entries_p[i].je_path_s, reason);
 			ReleaseJournalClaim(claim);
 			continue;
 		}
@@ -260,8 +278,8 @@ IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEdit
 			}
 			else
 			{
-				/* Not yet in this editor's journal: the old one stays. */
 				ReleaseJournalClaim(claim);
+				ReportJournalFailure(med_p);
 			}
 			FreeRecoveredText(&text);
 			/* One text fits the editor; the others wait for the next offer. */

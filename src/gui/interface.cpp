@@ -151,6 +151,7 @@ void FreeGUIObjects(Object *app_p)
 	s_window_p = nullptr;
 	s_editor_p = nullptr;
 	s_settings_p = nullptr;
+	FreeRecoveryWindowOfTree();
 }
 
 BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s)

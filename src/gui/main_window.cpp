@@ -14,6 +14,7 @@
 #include "image_editor.h"
 #include "info_gadget.h"
 #include "preview_gadget.h"
+#include "recovery_window.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -199,6 +200,53 @@ void NotifyButtonSet(uint32 button_id, Object *target_p, Tag attribute, IPTR val
 
 struct Hook DroppedFileHook = {{nullptr, nullptr}, DroppedFile, nullptr, nullptr};
 
+namespace
+{
+
+// The recovery window's class belongs to the tree: made with it and deleted
+// after it (FreeRecoveryWindowOfTree).
+struct MUI_CustomClass *s_recovery_class_p = nullptr;
+
+// The "Recover Unsaved..." window: the kept journals with Recover and
+// Discard, read again each time it opens. Null when it cannot be made.
+Object *MakeRecoveryWindow(Object **list_pp)
+{
+	*list_pp = nullptr;
+	if (!s_recovery_class_p)
+	{
+		s_recovery_class_p = InitRecoveryWindowClass();
+	}
+	if (!s_recovery_class_p)
+	{
+		return nullptr;
+	}
+	Object *list_p = NewObject(s_recovery_class_p->mcc_Class, nullptr,
+		MUIA_ShortHelp, "Unsaved text kept by earlier runs", TAG_DONE);
+	Object *group_p = list_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, list_p, TAG_DONE) : nullptr;
+	if (!group_p)
+	{
+		return nullptr;
+	}
+	Object *window_p = MUI_NewObject("Window.mui",
+		MUIA_Window_Title, "Recover Unsaved Text",
+		MUIA_ShortHelp, "Recover or discard unsaved text",
+		MUIA_Window_RootObject, group_p,
+		TAG_DONE);
+	if (window_p)
+	{
+		*list_pp = list_p;
+	}
+	return window_p;
+}
+
+} // namespace
+
+void FreeRecoveryWindowOfTree(void)
+{
+	FreeRecoveryWindowClass(s_recovery_class_p);
+	s_recovery_class_p = nullptr;
+}
+
 Object *GetToolbarObject(void)
 {
 	return s_toolbar_p;
@@ -283,10 +331,14 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		}
 	}
 
+	Object *recovery_list_p = nullptr;
+	Object *recovery_window_p = MakeRecoveryWindow(&recovery_list_p);
+
 	// 4. The menus.
 	Object *open_item_p = MakeMenuItem("Open", "O");
 	Object *save_item_p = MakeMenuItem("Save", "S");
 	Object *save_as_item_p = MakeMenuItem("Save As", "W");
+	Object *recover_item_p = MakeMenuItem("Recover Unsaved...", nullptr);
 	Object *convert_item_p = MakeMenuItem("Convert", "R");
 	Object *about_item_p = MakeMenuItem("About", "?");
 	Object *quit_item_p = MakeMenuItem("Quit", "Q");
@@ -294,6 +346,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_Family_Child, open_item_p,
 		MUIA_Family_Child, save_item_p,
 		MUIA_Family_Child, save_as_item_p,
+		MUIA_Family_Child, recover_item_p,
 		MUIA_Family_Child, MakeSeparator(),
 		MUIA_Family_Child, convert_item_p,
 		MUIA_Family_Child, MakeSeparator(),
@@ -437,6 +490,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_Application_Window, tool_windows[1],
 		MUIA_Application_Window, tool_windows[2],
 		MUIA_Application_Window, tool_windows[3],
+		MUIA_Application_Window, recovery_window_p,
 		MUIA_Application_Window, s_window_p,
 		TAG_DONE);
 	if (!app_p)
@@ -446,6 +500,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		s_settings_p = nullptr;
 		s_toolbar_p = nullptr;
 		s_info_p = nullptr;
+		FreeRecoveryWindowOfTree();
 		return nullptr;
 	}
 	if (!s_window_p || !s_editor_p || !s_settings_p)
@@ -490,6 +545,19 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		IDoMethod(save_as_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, s_editor_p, 2, MEM_Save, MEV_MDEditor_SaveAs);
 	}
 	AddMenuItemImageByName(save_as_item_p, "tbimages:saveas", screen_p, "save as");
+	// The recovery window opens from its menu item and reads the kept
+	// journals as it opens; its close gadget hides it.
+	if (recovery_window_p)
+	{
+		NotifyMenuSet(recover_item_p, recovery_window_p, MUIA_Window_Open, TRUE);
+		IDoMethod(recovery_window_p, MUIM_Notify, MUIA_Window_Open, TRUE, recovery_list_p, 1, RWM_Refresh);
+		IDoMethod(recovery_window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+		SetAttrs(recovery_list_p, RWA_TextEditor, s_editor_p, TAG_DONE);
+	}
+	else if (recover_item_p)
+	{
+		SetAttrs(recover_item_p, MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
+	}
 	if (about_item_p && about_p)
 	{
 		IDoMethod(about_item_p, MUIM_Notify, MUIA_Menuitem_Trigger, MUIV_EveryTime, about_p, 3, MUIM_Set, MUIA_Window_Open, TRUE);

@@ -1,8 +1,8 @@
-/* The recovery journal: snapshots of the unsaved text written by a thread of
- * their own, so that typing never waits for the disk; the reader that gets
- * the text back after the program ended without saving; and the housekeeping
- * of the folder the journals live in. The file format is described in
- * recovery_journal.h. */
+/* The recovery journal: the unsaved text as a base copy and a log of the
+ * edits since, written by a thread of its own so that typing never waits
+ * for the disk; the reader that gets the text back after the program ended
+ * without saving; and the housekeeping of the folder the journals live in.
+ * The file format is described in recovery_journal.h. */
 #include "recovery_journal.h"
 
 #include "debugging_utils.h"
@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -33,16 +35,25 @@ namespace
 {
 
 const char S_MAGIC[8] = {'S', 'C', 'R', 'V', 'J', 'R', 'N', 'L'};
-const uint32 S_VERSION = 1;
+const uint32 S_VERSION = 2;
 const uint32 S_NO_NAME = 0xFFFFFFFFu;
-/* A name longer than any path the system allows marks a damaged header. */
+/* A name longer than any path the system allows marks a damaged record. */
 const uint32 S_MAX_NAME_LENGTH = 65536;
-/* The text goes out in records of this size: a journal torn by a power cut
- * still gives back everything before the tear. */
-const size_t S_TEXT_RECORD_SIZE = 1024 * 1024;
+const size_t S_HEADER_SIZE = sizeof S_MAGIC + 4 + 4;
+/* A record's frame: kind and length before the payload, the CRC after. */
+const size_t S_FRAME_HEAD = 5;
+const size_t S_FRAME_TAIL = 4;
 
-const uint8 RJR_TEXT = 1;
-const uint8 RJR_END = 2;
+const uint8 RJR_BASE = 1;
+const uint8 RJR_EDITS = 2;
+
+/* The log is folded into a new base copy after this many edits, or once it
+ * outgrows both this size and the base copy: a reader replays every edit
+ * over the base, so the log is kept short next to the text. */
+const size_t S_COMPACT_EDITS = 512;
+const size_t S_COMPACT_BYTES = 4 * 1024 * 1024;
+/* While writing fails, the writer tries again this often. */
+const int S_RETRY_MS = 1000;
 
 const char S_JOURNAL_SUFFIX_S[] = ".journal";
 const char S_LOCK_SUFFIX_S[] = ".lock";
@@ -97,38 +108,6 @@ void CopyReason(char *reason_s, size_t size, const std::string &text)
 	{
 		std::snprintf(reason_s, size, "%s", text.c_str());
 	}
-}
-
-std::string MakeHeader(const char *filename_s, uint32 flags, int64 time)
-{
-	std::string header(S_MAGIC, sizeof S_MAGIC);
-	PutNumber(&header, S_VERSION, 4);
-	PutNumber(&header, flags, 4);
-	PutNumber(&header, static_cast<uint64>(time), 8);
-	if (filename_s)
-	{
-		const size_t length = std::strlen(filename_s);
-		PutNumber(&header, length, 4);
-		header.append(filename_s, length);
-	}
-	else
-	{
-		PutNumber(&header, S_NO_NAME, 4);
-	}
-	PutNumber(&header, ComputeCRC32(0, header.data(), header.size()), 4);
-	return header;
-}
-
-/* Kind, length and the CRC of the three; the payload goes between. */
-void MakeRecordFrame(uint8 kind, const char *payload_p, size_t length, std::string *head_p, std::string *tail_p)
-{
-	head_p->clear();
-	tail_p->clear();
-	head_p->push_back(static_cast<char>(kind));
-	PutNumber(head_p, length, 4);
-	uint32 crc = ComputeCRC32(0, head_p->data(), head_p->size());
-	crc = ComputeCRC32(crc, payload_p, length);
-	PutNumber(tail_p, crc, 4);
 }
 
 /* ---- Folder ------------------------------------------------------------ */
@@ -308,8 +287,44 @@ bool SplitJournalPath(const char *path_s, std::string *folder_p, std::string *id
 }
 
 } // namespace
-
 /* ---- The writer ------------------------------------------------------------ */
+
+namespace
+{
+
+/* One edit as handed over: `re_count` units from the command's unit store,
+ * starting at `re_offset`, replace `re_removed` units at `re_position`. */
+struct RecordedEdit
+{
+	size_t re_position;
+	size_t re_removed;
+	size_t re_offset;
+	size_t re_count;
+};
+
+enum CommandKind
+{
+	CK_TEXT,     /* the whole text anew */
+	CK_EDITS,    /* edits, in order */
+	CK_NAME,     /* the document's name */
+	CK_UNSAVED,  /* unsaved without an edit */
+	CK_DISCARD,  /* saved */
+	CK_KEEP      /* given up unsaved */
+};
+
+struct Command
+{
+	CommandKind c_kind;
+	std::u16string c_units;
+	std::vector<RecordedEdit> c_edits;
+	JournalCodec c_codec;
+	std::string c_name;
+	bool c_named_flag;
+	int64 c_time;
+	std::chrono::steady_clock::time_point c_since;
+};
+
+} // namespace
 
 struct RecoveryJournal
 {
@@ -319,24 +334,29 @@ struct RecoveryJournal
 	std::thread rj_thread;
 	bool rj_stop_flag = false;
 	bool rj_busy_flag = false;
+	int rj_flush_waiting = 0;
+	std::deque<Command> rj_queue;
 
-	/* The snapshot waiting for the writer. */
-	bool rj_has_pending_flag = false;
-	char *rj_pending_p = nullptr;
-	size_t rj_pending_length = 0;
-	bool rj_pending_named_flag = false;
-	std::string rj_pending_name;
-	uint32 rj_pending_flags = 0;
-	int64 rj_pending_time = 0;
-
-	/* The journal being written; touched by the writer while busy, by the
-	 * other calls only while it is idle and the mutex is held. */
+	/* The writer's own, touched by other calls only after it stopped. */
+	std::u16string rj_text;
+	JournalCodec rj_codec = {0, 0, FALSE};
+	std::string rj_name;
+	bool rj_named_flag = false;
+	int64 rj_time = 0;
+	bool rj_unsaved_flag = false;
+	bool rj_need_base_flag = true;
+	bool rj_text_lost_flag = false; /* an edit did not fit: no text to write until the next whole one */
 	int rj_folder_fd = -1;
 	int rj_lock_fd = -1;
-	std::string rj_id;
+	int rj_file_fd = -1;
+	size_t rj_log_edits = 0;
+	size_t rj_log_bytes = 0;
+	size_t rj_base_bytes = 0;
 	std::string rj_folder;
-	bool rj_on_disk_flag = false;
 
+	/* Shared, under the mutex. */
+	std::string rj_id;
+	bool rj_on_disk_flag = false;
 	bool rj_failing_flag = false;
 	bool rj_unreported_flag = false;
 	std::string rj_error;
@@ -345,17 +365,9 @@ struct RecoveryJournal
 namespace
 {
 
-void DropPending(RecoveryJournal *journal_p)
+int64 Now()
 {
-	FreeVec(journal_p->rj_pending_p);
-	journal_p->rj_pending_p = nullptr;
-	journal_p->rj_pending_length = 0;
-	journal_p->rj_has_pending_flag = false;
-}
-
-void WaitIdle(RecoveryJournal *journal_p, std::unique_lock<std::mutex> &lock)
-{
-	journal_p->rj_idle.wait(lock, [journal_p]() { return !journal_p->rj_busy_flag; });
+	return static_cast<int64>(std::time(nullptr));
 }
 
 /* A new identity for the next journal: start time, process and a counter,
@@ -368,19 +380,72 @@ std::string MakeJournalId()
 	return id;
 }
 
-/* Ends the current journal's identity: the lock is let go and later
- * snapshots begin a new journal. */
+void PutCodec(std::string *out_p, const JournalCodec &codec)
+{
+	PutNumber(out_p, codec.jc_encoding, 4);
+	PutNumber(out_p, codec.jc_line_ends, 4);
+	PutNumber(out_p, codec.jc_bom_flag ? 1 : 0, 4);
+}
+
+void PutUnits(std::string *out_p, const char16_t *units_p, size_t count)
+{
+	const size_t at = out_p->size();
+	out_p->resize(at + 2 * count);
+	char *p = out_p->data() + at;
+	for (size_t i = 0; i < count; ++i)
+	{
+		p[2 * i] = static_cast<char>(units_p[i] & 0xFF);
+		p[2 * i + 1] = static_cast<char>(units_p[i] >> 8);
+	}
+}
+
+/* Frames a payload as a record: kind, length, payload, CRC. */
+void FrameRecord(uint8 kind, const std::string &payload, std::string *record_p)
+{
+	record_p->clear();
+	record_p->reserve(S_FRAME_HEAD + payload.size() + S_FRAME_TAIL);
+	record_p->push_back(static_cast<char>(kind));
+	PutNumber(record_p, payload.size(), 4);
+	record_p->append(payload);
+	PutNumber(record_p, ComputeCRC32(0, record_p->data(), record_p->size()), 4);
+}
+
+std::string MakeFileHeader()
+{
+	std::string header(S_MAGIC, sizeof S_MAGIC);
+	PutNumber(&header, S_VERSION, 4);
+	PutNumber(&header, ComputeCRC32(0, header.data(), header.size()), 4);
+	return header;
+}
+
+/* Ends the current journal's identity: the lock is let go and the next
+ * unsaved text begins a new journal. */
 void LetGoOfJournal(RecoveryJournal *journal_p, bool delete_flag)
 {
-	if (journal_p->rj_folder_fd >= 0 && !journal_p->rj_id.empty())
+	if (journal_p->rj_file_fd >= 0)
 	{
+		close(journal_p->rj_file_fd);
+		journal_p->rj_file_fd = -1;
+	}
+	std::string id;
+	bool on_disk_flag;
+	{
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		id = journal_p->rj_id;
+		on_disk_flag = journal_p->rj_on_disk_flag;
+		journal_p->rj_id.clear();
+		journal_p->rj_on_disk_flag = false;
+	}
+	if (journal_p->rj_folder_fd >= 0 && !id.empty())
+	{
+		unlinkat(journal_p->rj_folder_fd, (id + S_TEMP_SUFFIX_S).c_str(), 0);
 		if (delete_flag)
 		{
-			unlinkat(journal_p->rj_folder_fd, (journal_p->rj_id + S_JOURNAL_SUFFIX_S).c_str(), 0);
+			unlinkat(journal_p->rj_folder_fd, (id + S_JOURNAL_SUFFIX_S).c_str(), 0);
 		}
-		if (delete_flag || !journal_p->rj_on_disk_flag)
+		if (delete_flag || !on_disk_flag)
 		{
-			unlinkat(journal_p->rj_folder_fd, (journal_p->rj_id + S_LOCK_SUFFIX_S).c_str(), 0);
+			unlinkat(journal_p->rj_folder_fd, (id + S_LOCK_SUFFIX_S).c_str(), 0);
 		}
 	}
 	if (journal_p->rj_lock_fd >= 0)
@@ -388,13 +453,22 @@ void LetGoOfJournal(RecoveryJournal *journal_p, bool delete_flag)
 		close(journal_p->rj_lock_fd);
 		journal_p->rj_lock_fd = -1;
 	}
-	journal_p->rj_id.clear();
-	journal_p->rj_on_disk_flag = false;
+	journal_p->rj_need_base_flag = true;
+	journal_p->rj_log_edits = 0;
+	journal_p->rj_log_bytes = 0;
 }
 
 bool FailWrite(RecoveryJournal *journal_p, const std::string &reason)
 {
 	DB_LOG("Recovery journal not written: %s\n", reason.c_str());
+	if (journal_p->rj_file_fd >= 0)
+	{
+		close(journal_p->rj_file_fd);
+		journal_p->rj_file_fd = -1;
+	}
+	/* The file on the disk may end in half a record: the next write starts
+	 * over with a whole base copy. */
+	journal_p->rj_need_base_flag = true;
 	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
 	if (!journal_p->rj_failing_flag)
 	{
@@ -405,10 +479,15 @@ bool FailWrite(RecoveryJournal *journal_p, const std::string &reason)
 	return false;
 }
 
-/* Writes one snapshot: to "<id>.tmp", flushed, renamed over "<id>.journal",
- * and the folder flushed so that the rename itself survives a power cut. */
-bool WriteSnapshot(RecoveryJournal *journal_p, const char *bytes_p, size_t length,
-	const char *filename_s, uint32 flags, int64 time)
+void SucceedWrite(RecoveryJournal *journal_p)
+{
+	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+	journal_p->rj_on_disk_flag = true;
+	journal_p->rj_failing_flag = false;
+}
+
+/* The folder and this journal's identity with its lock. */
+bool PrepareJournal(RecoveryJournal *journal_p)
 {
 	std::string reason;
 	if (journal_p->rj_folder_fd < 0)
@@ -420,71 +499,99 @@ bool WriteSnapshot(RecoveryJournal *journal_p, const char *bytes_p, size_t lengt
 		}
 		journal_p->rj_folder = FolderPath();
 	}
-	const int folder_fd = journal_p->rj_folder_fd;
-	if (journal_p->rj_id.empty())
+	std::string current;
 	{
-		std::string id = MakeJournalId();
-		int lock_fd = openat(folder_fd, (id + S_LOCK_SUFFIX_S).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-		if (lock_fd < 0 || flock(lock_fd, LOCK_EX | LOCK_NB) != 0)
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		current = journal_p->rj_id;
+	}
+	if (!current.empty())
+	{
+		return true;
+	}
+	const std::string id = MakeJournalId();
+	int lock_fd = openat(journal_p->rj_folder_fd, (id + S_LOCK_SUFFIX_S).c_str(),
+		O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (lock_fd < 0 || flock(lock_fd, LOCK_EX | LOCK_NB) != 0)
+	{
+		reason = journal_p->rj_folder + "/" + id + S_LOCK_SUFFIX_S + ": " + std::strerror(errno);
+		if (lock_fd >= 0)
 		{
-			reason = journal_p->rj_folder + "/" + id + S_LOCK_SUFFIX_S + ": " + std::strerror(errno);
-			if (lock_fd >= 0)
-			{
-				close(lock_fd);
-			}
-			/* The folder may have gone: look for it again next time. */
-			close(journal_p->rj_folder_fd);
-			journal_p->rj_folder_fd = -1;
-			return FailWrite(journal_p, reason);
+			close(lock_fd);
+			unlinkat(journal_p->rj_folder_fd, (id + S_LOCK_SUFFIX_S).c_str(), 0);
 		}
-		journal_p->rj_id = id;
-		journal_p->rj_lock_fd = lock_fd;
-	}
-	const std::string temp_name = journal_p->rj_id + S_TEMP_SUFFIX_S;
-	const std::string journal_name = journal_p->rj_id + S_JOURNAL_SUFFIX_S;
-	int fd = openat(folder_fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	if (fd < 0 && errno == EEXIST)
-	{
-		/* Left behind by a write that failed half-way. */
-		unlinkat(folder_fd, temp_name.c_str(), 0);
-		fd = openat(folder_fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-	}
-	if (fd < 0)
-	{
-		reason = journal_p->rj_folder + "/" + temp_name + ": " + std::strerror(errno);
+		/* The folder may have gone: look for it again next time. */
 		close(journal_p->rj_folder_fd);
 		journal_p->rj_folder_fd = -1;
-		LetGoOfJournal(journal_p, false);
 		return FailWrite(journal_p, reason);
 	}
-	std::string header = MakeHeader(filename_s, flags, time);
-	bool ok_flag = WriteAll(fd, header.data(), header.size());
-	std::string head;
-	std::string tail;
-	for (size_t at = 0; ok_flag && (at < length || length == 0); at += S_TEXT_RECORD_SIZE)
+	journal_p->rj_lock_fd = lock_fd;
+	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+	journal_p->rj_id = id;
+	return true;
+}
+
+/* Writes the whole text as a new journal: header and base copy to
+ * "<id>.tmp", flushed, renamed over "<id>.journal", the folder flushed so
+ * that the rename itself survives a power cut. The new file stays open for
+ * the edits that follow. */
+bool WriteBase(RecoveryJournal *journal_p)
+{
+	if (journal_p->rj_text_lost_flag || !PrepareJournal(journal_p))
 	{
-		const size_t part = std::min(S_TEXT_RECORD_SIZE, length - at);
-		MakeRecordFrame(RJR_TEXT, bytes_p + at, part, &head, &tail);
-		ok_flag = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, bytes_p + at, part) && WriteAll(fd, tail.data(), tail.size());
-		if (length == 0)
+		return false;
+	}
+	if (journal_p->rj_file_fd >= 0)
+	{
+		close(journal_p->rj_file_fd);
+		journal_p->rj_file_fd = -1;
+	}
+	const int folder_fd = journal_p->rj_folder_fd;
+	std::string id;
+	{
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		id = journal_p->rj_id;
+	}
+	const std::string temp_name = id + S_TEMP_SUFFIX_S;
+	const std::string journal_name = id + S_JOURNAL_SUFFIX_S;
+	unlinkat(folder_fd, temp_name.c_str(), 0);
+	int fd = openat(folder_fd, temp_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
+	if (fd < 0)
+	{
+		const std::string reason = journal_p->rj_folder + "/" + temp_name + ": " + std::strerror(errno);
+		close(journal_p->rj_folder_fd);
+		journal_p->rj_folder_fd = -1;
+		return FailWrite(journal_p, reason);
+	}
+	std::string payload;
+	try
+	{
+		payload.reserve(64 + journal_p->rj_name.size() + 2 * journal_p->rj_text.size());
+		PutCodec(&payload, journal_p->rj_codec);
+		PutNumber(&payload, static_cast<uint64>(journal_p->rj_time), 8);
+		if (journal_p->rj_named_flag)
 		{
-			break;
+			PutNumber(&payload, journal_p->rj_name.size(), 4);
+			payload.append(journal_p->rj_name);
 		}
+		else
+		{
+			PutNumber(&payload, S_NO_NAME, 4);
+		}
+		PutNumber(&payload, journal_p->rj_text.size(), 8);
+		PutUnits(&payload, journal_p->rj_text.data(), journal_p->rj_text.size());
 	}
-	if (ok_flag)
+	catch (const std::bad_alloc &)
 	{
-		std::string total;
-		PutNumber(&total, length, 8);
-		MakeRecordFrame(RJR_END, total.data(), total.size(), &head, &tail);
-		ok_flag = WriteAll(fd, head.data(), head.size()) && WriteAll(fd, total.data(), total.size()) && WriteAll(fd, tail.data(), tail.size());
+		close(fd);
+		unlinkat(folder_fd, temp_name.c_str(), 0);
+		return FailWrite(journal_p, "Not enough memory to keep the text for recovery");
 	}
-	ok_flag = ok_flag && fsync(fd) == 0;
+	std::string record;
+	FrameRecord(RJR_BASE, payload, &record);
+	std::string().swap(payload);
+	const std::string header = MakeFileHeader();
+	bool ok_flag = WriteAll(fd, header.data(), header.size()) && WriteAll(fd, record.data(), record.size()) && fsync(fd) == 0;
 	int saved_errno = errno;
-	if (close(fd) != 0 && ok_flag)
-	{
-		ok_flag = false;
-		saved_errno = errno;
-	}
 	if (ok_flag && renameat(folder_fd, temp_name.c_str(), folder_fd, journal_name.c_str()) != 0)
 	{
 		ok_flag = false;
@@ -492,14 +599,159 @@ bool WriteSnapshot(RecoveryJournal *journal_p, const char *bytes_p, size_t lengt
 	}
 	if (!ok_flag)
 	{
+		close(fd);
 		unlinkat(folder_fd, temp_name.c_str(), 0);
 		return FailWrite(journal_p, journal_p->rj_folder + "/" + journal_name + ": " + std::strerror(saved_errno));
 	}
 	fsync(folder_fd);
-	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
-	journal_p->rj_on_disk_flag = true;
-	journal_p->rj_failing_flag = false;
+	journal_p->rj_file_fd = fd;
+	journal_p->rj_need_base_flag = false;
+	journal_p->rj_log_edits = 0;
+	journal_p->rj_log_bytes = 0;
+	journal_p->rj_base_bytes = record.size();
+	SucceedWrite(journal_p);
 	return true;
+}
+
+/* Appends one batch of edits to the open journal and flushes it. */
+bool AppendEdits(RecoveryJournal *journal_p, const Command &command)
+{
+	std::string payload;
+	std::string record;
+	try
+	{
+		PutCodec(&payload, command.c_codec);
+		PutNumber(&payload, static_cast<uint64>(command.c_time), 8);
+		PutNumber(&payload, command.c_edits.size(), 4);
+		for (const RecordedEdit &edit : command.c_edits)
+		{
+			PutNumber(&payload, edit.re_position, 8);
+			PutNumber(&payload, edit.re_removed, 8);
+			PutNumber(&payload, edit.re_count, 8);
+			PutUnits(&payload, command.c_units.data() + edit.re_offset, edit.re_count);
+		}
+		FrameRecord(RJR_EDITS, payload, &record);
+	}
+	catch (const std::bad_alloc &)
+	{
+		return FailWrite(journal_p, "Not enough memory to keep the text for recovery");
+	}
+	std::string id;
+	{
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		id = journal_p->rj_id;
+	}
+	if (!WriteAll(journal_p->rj_file_fd, record.data(), record.size()) || fdatasync(journal_p->rj_file_fd) != 0)
+	{
+		return FailWrite(journal_p, journal_p->rj_folder + "/" + id + S_JOURNAL_SUFFIX_S + ": " + std::strerror(errno));
+	}
+	journal_p->rj_log_edits += command.c_edits.size();
+	journal_p->rj_log_bytes += record.size();
+	SucceedWrite(journal_p);
+	return true;
+}
+
+/* Brings the journal on the disk up to the writer's text: a new base copy
+ * when there is none yet, after a failure, or when the log outgrew the
+ * base; else the batch `edits_p` appended. */
+void WriteUnsaved(RecoveryJournal *journal_p, const Command *edits_p)
+{
+	const bool compact_flag = journal_p->rj_log_edits >= S_COMPACT_EDITS ||
+		(journal_p->rj_log_bytes >= S_COMPACT_BYTES && journal_p->rj_log_bytes >= journal_p->rj_base_bytes);
+	if (journal_p->rj_need_base_flag || journal_p->rj_file_fd < 0 || compact_flag || !edits_p)
+	{
+		WriteBase(journal_p);
+		return;
+	}
+	AppendEdits(journal_p, *edits_p);
+}
+
+/* Applies a batch to the writer's text; false when an edit does not fit
+ * (the text is then only trusted again after the next whole text). */
+bool ApplyEdits(RecoveryJournal *journal_p, const Command &command)
+{
+	try
+	{
+		for (const RecordedEdit &edit : command.c_edits)
+		{
+			std::u16string &text = journal_p->rj_text;
+			if (edit.re_position > text.size() || edit.re_removed > text.size() - edit.re_position)
+			{
+				return false;
+			}
+			text.replace(edit.re_position, edit.re_removed, command.c_units, edit.re_offset, edit.re_count);
+		}
+	}
+	catch (const std::bad_alloc &)
+	{
+		return false;
+	}
+	return true;
+}
+
+void RunCommand(RecoveryJournal *journal_p, Command &command)
+{
+	switch (command.c_kind)
+	{
+	case CK_TEXT:
+		journal_p->rj_text.swap(command.c_units);
+		journal_p->rj_text_lost_flag = false;
+		journal_p->rj_codec = command.c_codec;
+		if (journal_p->rj_unsaved_flag)
+		{
+			WriteBase(journal_p);
+		}
+		break;
+	case CK_EDITS:
+		journal_p->rj_codec = command.c_codec;
+		journal_p->rj_time = command.c_time;
+		if (!ApplyEdits(journal_p, command))
+		{
+			/* Never reached while the widget tells its changes right. */
+			DB_LOG("An edit does not fit the recovery journal's text\n");
+			FailWrite(journal_p, "The text changed in a way the recovery journal could not follow");
+			journal_p->rj_text_lost_flag = true;
+			break;
+		}
+		if (!command.c_edits.empty())
+		{
+			journal_p->rj_unsaved_flag = true;
+		}
+		if (journal_p->rj_unsaved_flag)
+		{
+			WriteUnsaved(journal_p, &command);
+		}
+		break;
+	case CK_NAME:
+		journal_p->rj_name = command.c_name;
+		journal_p->rj_named_flag = command.c_named_flag;
+		/* The name is in the base copy. */
+		journal_p->rj_need_base_flag = true;
+		if (journal_p->rj_unsaved_flag)
+		{
+			WriteBase(journal_p);
+		}
+		break;
+	case CK_UNSAVED:
+		journal_p->rj_unsaved_flag = true;
+		journal_p->rj_time = command.c_time;
+		WriteBase(journal_p);
+		break;
+	case CK_DISCARD:
+	case CK_KEEP:
+		LetGoOfJournal(journal_p, command.c_kind == CK_DISCARD);
+		journal_p->rj_unsaved_flag = false;
+		{
+			std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+			journal_p->rj_failing_flag = false;
+		}
+		break;
+	}
+}
+
+bool IsFailing(RecoveryJournal *journal_p)
+{
+	return journal_p->rj_failing_flag;
 }
 
 void RunWriter(RecoveryJournal *journal_p)
@@ -507,28 +759,76 @@ void RunWriter(RecoveryJournal *journal_p)
 	std::unique_lock<std::mutex> lock(journal_p->rj_mutex);
 	for (;;)
 	{
-		journal_p->rj_wake.wait(lock, [journal_p]() { return journal_p->rj_stop_flag || journal_p->rj_has_pending_flag; });
-		if (!journal_p->rj_has_pending_flag)
+		if (journal_p->rj_queue.empty())
 		{
-			return;
+			if (journal_p->rj_stop_flag)
+			{
+				return;
+			}
+			if (IsFailing(journal_p) && journal_p->rj_unsaved_flag)
+			{
+				/* Unsaved text is not on the disk: try again now and then,
+				 * so that journaling resumes once writing works. */
+				if (!journal_p->rj_wake.wait_for(lock, std::chrono::milliseconds(S_RETRY_MS),
+					[journal_p]() { return journal_p->rj_stop_flag || !journal_p->rj_queue.empty(); }))
+				{
+					journal_p->rj_busy_flag = true;
+					lock.unlock();
+					WriteBase(journal_p);
+					lock.lock();
+					journal_p->rj_busy_flag = false;
+					journal_p->rj_idle.notify_all();
+				}
+				continue;
+			}
+			journal_p->rj_wake.wait(lock, [journal_p]() { return journal_p->rj_stop_flag || !journal_p->rj_queue.empty(); });
+			continue;
 		}
-		char *bytes_p = journal_p->rj_pending_p;
-		const size_t length = journal_p->rj_pending_length;
-		const bool named_flag = journal_p->rj_pending_named_flag;
-		const std::string name = journal_p->rj_pending_name;
-		const uint32 flags = journal_p->rj_pending_flags;
-		const int64 time = journal_p->rj_pending_time;
-		journal_p->rj_pending_p = nullptr;
-		journal_p->rj_has_pending_flag = false;
+		/* Edits are gathered for a moment, so that a burst of typing goes
+		 * to the disk in one write; anything else, the end, or a flush
+		 * sends them at once. */
+		Command &front = journal_p->rj_queue.front();
+		if (front.c_kind == CK_EDITS && journal_p->rj_queue.size() == 1 && !journal_p->rj_stop_flag &&
+			journal_p->rj_flush_waiting == 0)
+		{
+			const auto due = front.c_since + std::chrono::milliseconds(RJ_BATCH_MS);
+			if (std::chrono::steady_clock::now() < due)
+			{
+				journal_p->rj_wake.wait_until(lock, due, [journal_p]() {
+					return journal_p->rj_stop_flag || journal_p->rj_queue.size() != 1 || journal_p->rj_flush_waiting > 0;
+				});
+				continue;
+			}
+		}
+		Command command = std::move(journal_p->rj_queue.front());
+		journal_p->rj_queue.pop_front();
 		journal_p->rj_busy_flag = true;
 		lock.unlock();
-		WriteSnapshot(journal_p, bytes_p ? bytes_p : "", bytes_p ? length : 0, named_flag ? name.c_str() : nullptr, flags, time);
-		FreeVec(bytes_p);
+		RunCommand(journal_p, command);
+		/* Its memory goes before the next wait, not at the next command. */
+		Command().c_units.swap(command.c_units);
 		lock.lock();
 		journal_p->rj_busy_flag = false;
-		journal_p->rj_idle.notify_all();
+		if (journal_p->rj_queue.empty())
+		{
+			journal_p->rj_idle.notify_all();
+		}
 	}
 }
+
+/* Queues a command for the writer; the caller holds the mutex. */
+void Enqueue(RecoveryJournal *journal_p, Command &&command)
+{
+	journal_p->rj_queue.push_back(std::move(command));
+	journal_p->rj_wake.notify_one();
+}
+
+JournalCodec CodecOrDefault(const JournalCodec *codec_p)
+{
+	return codec_p ? *codec_p : JournalCodec{0, 0, FALSE};
+}
+
+/* ---- The reader ------------------------------------------------------------ */
 
 /* Reads up to `length` bytes at `offset`; the count read. */
 size_t ReadAt(int fd, char *buffer_p, size_t length, off_t offset)
@@ -550,60 +850,209 @@ size_t ReadAt(int fd, char *buffer_p, size_t length, off_t offset)
 	return done;
 }
 
-/* Parses the header; its size, or 0 with the reason when it is damaged. */
-size_t ParseHeader(const unsigned char *data_p, size_t length, RecoveredText *text_p, std::string *reason_p)
+/* A bounded view of a record's payload. */
+struct Reader
 {
-	const size_t fixed = sizeof S_MAGIC + 4 + 4 + 8 + 4;
-	if (length < fixed || std::memcmp(data_p, S_MAGIC, sizeof S_MAGIC) != 0)
+	const unsigned char *r_p;
+	size_t r_left;
+
+	bool Take(size_t bytes, uint64 *value_p)
 	{
-		*reason_p = "The file is not a recovery journal";
-		return 0;
+		if (r_left < bytes)
+		{
+			return false;
+		}
+		*value_p = GetNumber(r_p, static_cast<int>(bytes));
+		r_p += bytes;
+		r_left -= bytes;
+		return true;
 	}
-	const uint32 version = static_cast<uint32>(GetNumber(data_p + 8, 4));
-	if (version != S_VERSION)
+
+	bool TakeUnits(size_t count, const unsigned char **units_pp)
 	{
-		*reason_p = "The recovery journal was written by another version of Scrivlet";
-		return 0;
+		if (count > r_left / 2)
+		{
+			return false;
+		}
+		*units_pp = r_p;
+		r_p += 2 * count;
+		r_left -= 2 * count;
+		return true;
 	}
-	const uint32 name_length = static_cast<uint32>(GetNumber(data_p + 24, 4));
-	const size_t name_bytes = name_length == S_NO_NAME ? 0 : name_length;
-	if (name_length != S_NO_NAME && name_length > S_MAX_NAME_LENGTH)
+};
+
+bool TakeCodec(Reader *reader_p, JournalCodec *codec_p)
+{
+	uint64 encoding, line_ends, bom;
+	if (!reader_p->Take(4, &encoding) || !reader_p->Take(4, &line_ends) || !reader_p->Take(4, &bom))
 	{
-		*reason_p = "The recovery journal's header is damaged";
-		return 0;
+		return false;
 	}
-	if (length < fixed + name_bytes + 4)
+	if (encoding > 1 || line_ends > 3 || bom > 1)
 	{
-		*reason_p = "The recovery journal's header is damaged";
-		return 0;
+		return false;
 	}
-	const uint32 crc = static_cast<uint32>(GetNumber(data_p + fixed + name_bytes, 4));
-	if (crc != ComputeCRC32(0, data_p, fixed + name_bytes))
+	codec_p->jc_encoding = static_cast<uint32>(encoding);
+	codec_p->jc_line_ends = static_cast<uint32>(line_ends);
+	codec_p->jc_bom_flag = bom ? TRUE : FALSE;
+	return true;
+}
+
+void AppendUnits(std::u16string *text_p, const unsigned char *units_p, size_t count)
+{
+	const size_t at = text_p->size();
+	text_p->resize(at + count);
+	for (size_t i = 0; i < count; ++i)
 	{
-		*reason_p = "The recovery journal's header is damaged";
-		return 0;
+		(*text_p)[at + i] = static_cast<char16_t>(units_p[2 * i] | (units_p[2 * i + 1] << 8));
 	}
-	if (std::memchr(data_p + fixed, '\0', name_bytes))
+}
+
+/* The next intact record at `*at_p`: its kind and payload, and `*at_p`
+ * moved past it; false at the end of the data or a torn or damaged record. */
+bool NextRecord(const unsigned char *data_p, size_t length, size_t *at_p, uint8 *kind_p, Reader *payload_p)
+{
+	const size_t at = *at_p;
+	if (length - at < S_FRAME_HEAD + S_FRAME_TAIL)
 	{
-		*reason_p = "The recovery journal's header is damaged";
-		return 0;
+		return false;
 	}
-	text_p->rt_flags = static_cast<uint32>(GetNumber(data_p + 12, 4));
-	text_p->rt_time = static_cast<int64>(GetNumber(data_p + 16, 8));
-	if (name_length != S_NO_NAME)
+	const size_t payload = static_cast<size_t>(GetNumber(data_p + at + 1, 4));
+	if (payload > length - at - S_FRAME_HEAD - S_FRAME_TAIL)
 	{
-		text_p->rt_filename_s = CopyToNewString(reinterpret_cast<const char *>(data_p + fixed), name_bytes, FALSE);
-		if (!text_p->rt_filename_s && name_bytes > 0)
+		return false;
+	}
+	const uint32 crc = static_cast<uint32>(GetNumber(data_p + at + S_FRAME_HEAD + payload, 4));
+	if (crc != ComputeCRC32(0, data_p + at, S_FRAME_HEAD + payload))
+	{
+		return false;
+	}
+	*kind_p = data_p[at];
+	payload_p->r_p = data_p + at + S_FRAME_HEAD;
+	payload_p->r_left = payload;
+	*at_p = at + S_FRAME_HEAD + payload + S_FRAME_TAIL;
+	return true;
+}
+
+/* Applies one RJR_EDITS payload to `text_p`; false (the text unchanged)
+ * when it does not fit. */
+bool ReplayEdits(Reader reader, std::u16string *text_p, JournalCodec *codec_p, int64 *time_p)
+{
+	JournalCodec codec;
+	uint64 time, count;
+	if (!TakeCodec(&reader, &codec) || !reader.Take(8, &time) || !reader.Take(4, &count))
+	{
+		return false;
+	}
+	/* Checked whole first, so that a damaged batch leaves no half of it. */
+	Reader check = reader;
+	size_t length = text_p->size();
+	for (uint64 i = 0; i < count; ++i)
+	{
+		uint64 position = 0, removed = 0, inserted = 0;
+		const unsigned char *units_p = nullptr;
+		if (!check.Take(8, &position) || !check.Take(8, &removed) || !check.Take(8, &inserted) ||
+			!check.TakeUnits(static_cast<size_t>(inserted), &units_p))
+		{
+			return false;
+		}
+		if (position > length || removed > length - position)
+		{
+			return false;
+		}
+		length = length - static_cast<size_t>(removed) + static_cast<size_t>(inserted);
+	}
+	if (check.r_left != 0)
+	{
+		return false;
+	}
+	for (uint64 i = 0; i < count; ++i)
+	{
+		uint64 position = 0, removed = 0, inserted = 0;
+		const unsigned char *units_p = nullptr;
+		reader.Take(8, &position);
+		reader.Take(8, &removed);
+		reader.Take(8, &inserted);
+		reader.TakeUnits(static_cast<size_t>(inserted), &units_p);
+		std::u16string added;
+		AppendUnits(&added, units_p, static_cast<size_t>(inserted));
+		text_p->replace(static_cast<size_t>(position), static_cast<size_t>(removed), added);
+	}
+	*codec_p = codec;
+	*time_p = static_cast<int64>(time);
+	return true;
+}
+
+/* The document's name from the start of a journal, unchecked; false when
+ * the start is not a journal's. */
+bool ReadBaseName(const unsigned char *data_p, size_t length, bool *named_flag_p, std::string *name_p)
+{
+	const size_t at = S_HEADER_SIZE + S_FRAME_HEAD + 12 + 8;
+	if (length < at + 4 || std::memcmp(data_p, S_MAGIC, sizeof S_MAGIC) != 0 || data_p[S_HEADER_SIZE] != RJR_BASE)
+	{
+		return false;
+	}
+	const uint32 name_length = static_cast<uint32>(GetNumber(data_p + at, 4));
+	if (name_length == S_NO_NAME)
+	{
+		*named_flag_p = false;
+		return true;
+	}
+	if (name_length > S_MAX_NAME_LENGTH || name_length > length - at - 4 ||
+		std::memchr(data_p + at + 4, '\0', name_length))
+	{
+		return false;
+	}
+	*named_flag_p = true;
+	name_p->assign(reinterpret_cast<const char *>(data_p + at + 4), name_length);
+	return true;
+}
+
+/* Reads the base copy; false with the reason when it is damaged. */
+bool ReadBase(Reader reader, std::u16string *text_p, RecoveredText *result_p, std::string *reason_p)
+{
+	uint64 time, name_length, count;
+	const unsigned char *units_p;
+	const std::string damaged = "The recovery journal's base copy is damaged";
+	if (!TakeCodec(&reader, &result_p->rt_codec) || !reader.Take(8, &time) || !reader.Take(4, &name_length))
+	{
+		*reason_p = damaged;
+		return false;
+	}
+	const bool named_flag = name_length != S_NO_NAME;
+	if (named_flag && (name_length > S_MAX_NAME_LENGTH || name_length > reader.r_left ||
+		std::memchr(reader.r_p, '\0', static_cast<size_t>(name_length))))
+	{
+		*reason_p = damaged;
+		return false;
+	}
+	const char *name_p = reinterpret_cast<const char *>(reader.r_p);
+	if (named_flag)
+	{
+		reader.r_p += name_length;
+		reader.r_left -= static_cast<size_t>(name_length);
+	}
+	if (!reader.Take(8, &count) || !reader.TakeUnits(static_cast<size_t>(count), &units_p) || reader.r_left != 0)
+	{
+		*reason_p = damaged;
+		return false;
+	}
+	if (named_flag)
+	{
+		result_p->rt_filename_s = CopyToNewString(name_p, static_cast<size_t>(name_length), FALSE);
+		if (!result_p->rt_filename_s && name_length > 0)
 		{
 			*reason_p = "Not enough memory to read the recovery journal";
-			return 0;
+			return false;
 		}
-		if (!text_p->rt_filename_s)
+		if (!result_p->rt_filename_s)
 		{
-			text_p->rt_filename_s = EasyCopyToNewString("");
+			result_p->rt_filename_s = EasyCopyToNewString("");
 		}
 	}
-	return fixed + name_bytes + 4;
+	result_p->rt_time = static_cast<int64>(time);
+	AppendUnits(text_p, units_p, static_cast<size_t>(count));
+	return true;
 }
 
 } // namespace
@@ -647,24 +1096,135 @@ RecoveryJournal *CreateRecoveryJournal(void)
 	return journal_p;
 }
 
-void SubmitRecoverySnapshot(RecoveryJournal *journal_p, char *bytes_p, size_t length,
-	const char *filename_s, uint32 flags, int64 time)
+void SetJournalText(RecoveryJournal *journal_p, const uint16 *units_p, size_t count, const JournalCodec *codec_p)
 {
 	if (!journal_p)
 	{
-		FreeVec(bytes_p);
 		return;
 	}
-	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
-	DropPending(journal_p);
-	journal_p->rj_pending_p = bytes_p;
-	journal_p->rj_pending_length = length;
-	journal_p->rj_pending_named_flag = filename_s != nullptr;
-	journal_p->rj_pending_name = filename_s ? filename_s : "";
-	journal_p->rj_pending_flags = flags;
-	journal_p->rj_pending_time = time;
-	journal_p->rj_has_pending_flag = true;
-	journal_p->rj_wake.notify_one();
+	try
+	{
+		Command command{};
+		command.c_kind = CK_TEXT;
+		command.c_units.assign(reinterpret_cast<const char16_t *>(units_p), units_p ? count : 0);
+		command.c_codec = CodecOrDefault(codec_p);
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		Enqueue(journal_p, std::move(command));
+	}
+	catch (const std::bad_alloc &)
+	{
+		DB_LOG("No memory to hand the text to the recovery journal\n");
+	}
+}
+
+void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t removed,
+	const uint16 *units_p, size_t count, const JournalCodec *codec_p)
+{
+	if (!journal_p)
+	{
+		return;
+	}
+	const char16_t *added_p = reinterpret_cast<const char16_t *>(units_p);
+	if (!added_p)
+	{
+		count = 0;
+	}
+	try
+	{
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		std::deque<Command> &queue = journal_p->rj_queue;
+		if (queue.empty() || queue.back().c_kind != CK_EDITS)
+		{
+			Command command{};
+			command.c_kind = CK_EDITS;
+			command.c_since = std::chrono::steady_clock::now();
+			queue.push_back(std::move(command));
+		}
+		Command &batch = queue.back();
+		batch.c_codec = CodecOrDefault(codec_p);
+		batch.c_time = Now();
+		if (removed == 0 && count == 0)
+		{
+			/* Only the codec changed. */
+		}
+		else if (!batch.c_edits.empty() && removed == 0 &&
+			batch.c_edits.back().re_position + batch.c_edits.back().re_count == position &&
+			batch.c_edits.back().re_offset + batch.c_edits.back().re_count == batch.c_units.size())
+		{
+			/* Typing on: the last insertion grows. */
+			batch.c_units.append(added_p, count);
+			batch.c_edits.back().re_count += count;
+		}
+		else if (!batch.c_edits.empty() && count == 0 && removed <= batch.c_edits.back().re_count &&
+			position + removed == batch.c_edits.back().re_position + batch.c_edits.back().re_count &&
+			batch.c_edits.back().re_offset + batch.c_edits.back().re_count == batch.c_units.size())
+		{
+			/* Backspace over what was just typed: the insertion shrinks. */
+			batch.c_units.resize(batch.c_units.size() - removed);
+			batch.c_edits.back().re_count -= removed;
+		}
+		else
+		{
+			batch.c_edits.push_back({position, removed, batch.c_units.size(), count});
+			batch.c_units.append(added_p, count);
+		}
+		journal_p->rj_wake.notify_one();
+	}
+	catch (const std::bad_alloc &)
+	{
+		DB_LOG("No memory to hand an edit to the recovery journal\n");
+	}
+}
+
+void SetJournalFilename(RecoveryJournal *journal_p, const char *filename_s)
+{
+	if (!journal_p)
+	{
+		return;
+	}
+	try
+	{
+		Command command{};
+		command.c_kind = CK_NAME;
+		command.c_named_flag = filename_s != nullptr;
+		command.c_name = filename_s ? filename_s : "";
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		Enqueue(journal_p, std::move(command));
+	}
+	catch (const std::bad_alloc &)
+	{
+		DB_LOG("No memory to hand the name to the recovery journal\n");
+	}
+}
+
+namespace
+{
+
+void EnqueueSimple(RecoveryJournal *journal_p, CommandKind kind)
+{
+	if (!journal_p)
+	{
+		return;
+	}
+	try
+	{
+		Command command{};
+		command.c_kind = kind;
+		command.c_time = Now();
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		Enqueue(journal_p, std::move(command));
+	}
+	catch (const std::bad_alloc &)
+	{
+		DB_LOG("No memory to hand a command to the recovery journal\n");
+	}
+}
+
+} // namespace
+
+void MarkJournalUnsaved(RecoveryJournal *journal_p)
+{
+	EnqueueSimple(journal_p, CK_UNSAVED);
 }
 
 void FlushRecoveryJournal(RecoveryJournal *journal_p)
@@ -674,7 +1234,10 @@ void FlushRecoveryJournal(RecoveryJournal *journal_p)
 		return;
 	}
 	std::unique_lock<std::mutex> lock(journal_p->rj_mutex);
-	journal_p->rj_idle.wait(lock, [journal_p]() { return !journal_p->rj_busy_flag && !journal_p->rj_has_pending_flag; });
+	++journal_p->rj_flush_waiting;
+	journal_p->rj_wake.notify_one();
+	journal_p->rj_idle.wait(lock, [journal_p]() { return !journal_p->rj_busy_flag && journal_p->rj_queue.empty(); });
+	--journal_p->rj_flush_waiting;
 }
 
 BOOL TakeRecoveryJournalError(RecoveryJournal *journal_p, char *reason_s, size_t size)
@@ -705,26 +1268,12 @@ BOOL IsRecoveryJournalFailing(RecoveryJournal *journal_p)
 
 void DiscardRecoveryJournal(RecoveryJournal *journal_p)
 {
-	if (!journal_p)
-	{
-		return;
-	}
-	std::unique_lock<std::mutex> lock(journal_p->rj_mutex);
-	DropPending(journal_p);
-	WaitIdle(journal_p, lock);
-	LetGoOfJournal(journal_p, true);
+	EnqueueSimple(journal_p, CK_DISCARD);
 }
 
 void KeepRecoveryJournal(RecoveryJournal *journal_p)
 {
-	if (!journal_p)
-	{
-		return;
-	}
-	std::unique_lock<std::mutex> lock(journal_p->rj_mutex);
-	/* The newest snapshot of the text given up is written first. */
-	journal_p->rj_idle.wait(lock, [journal_p]() { return !journal_p->rj_busy_flag && !journal_p->rj_has_pending_flag; });
-	LetGoOfJournal(journal_p, false);
+	EnqueueSimple(journal_p, CK_KEEP);
 }
 
 void CloseRecoveryJournal(RecoveryJournal *journal_p, BOOL keep_flag)
@@ -733,18 +1282,17 @@ void CloseRecoveryJournal(RecoveryJournal *journal_p, BOOL keep_flag)
 	{
 		return;
 	}
+	if (!keep_flag)
 	{
-		std::unique_lock<std::mutex> lock(journal_p->rj_mutex);
-		if (!keep_flag)
-		{
-			DropPending(journal_p);
-		}
+		DiscardRecoveryJournal(journal_p);
+	}
+	{
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
 		journal_p->rj_stop_flag = true;
 		journal_p->rj_wake.notify_one();
 	}
 	journal_p->rj_thread.join();
-	LetGoOfJournal(journal_p, !keep_flag);
-	DropPending(journal_p);
+	LetGoOfJournal(journal_p, false);
 	if (journal_p->rj_folder_fd >= 0)
 	{
 		close(journal_p->rj_folder_fd);
@@ -758,12 +1306,15 @@ char *GetRecoveryJournalPath(RecoveryJournal *journal_p)
 	{
 		return nullptr;
 	}
-	std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
-	if (journal_p->rj_id.empty() || !journal_p->rj_on_disk_flag)
+	std::string path;
 	{
-		return nullptr;
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		if (journal_p->rj_id.empty() || !journal_p->rj_on_disk_flag)
+		{
+			return nullptr;
+		}
+		path = FolderPath() + "/" + journal_p->rj_id + S_JOURNAL_SUFFIX_S;
 	}
-	std::string path = journal_p->rj_folder + "/" + journal_p->rj_id + S_JOURNAL_SUFFIX_S;
 	return EasyCopyToNewString(path.c_str());
 }
 
@@ -771,67 +1322,68 @@ BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredT
 	char *reason_s, size_t size)
 {
 	std::memset(text_p, 0, sizeof *text_p);
-	std::string reason;
-	size_t at = data_p ? ParseHeader(data_p, length, text_p, &reason) : 0;
-	if (at == 0)
+	if (!data_p || length < S_HEADER_SIZE || std::memcmp(data_p, S_MAGIC, sizeof S_MAGIC) != 0)
 	{
-		CopyReason(reason_s, size, reason.empty() ? "The file is not a recovery journal" : reason);
-		FreeRecoveredText(text_p);
+		CopyReason(reason_s, size, "The file is not a recovery journal");
 		return FALSE;
 	}
-	/* Only the length of intact text records is counted first, so that
-	 * the text is copied once, into a block of its final size. */
-	size_t text_length = 0;
-	size_t end_at = at;
-	bool complete_flag = false;
-	for (size_t walk = at; walk < length;)
+	if (GetNumber(data_p + sizeof S_MAGIC + 4, 4) != ComputeCRC32(0, data_p, sizeof S_MAGIC + 4))
 	{
-		if (length - walk < 5)
-		{
-			break;
-		}
-		const uint8 kind = data_p[walk];
-		const size_t payload = static_cast<size_t>(GetNumber(data_p + walk + 1, 4));
-		if (payload > length - walk - 5 || length - walk - 5 - payload < 4)
-		{
-			break;
-		}
-		const uint32 crc = static_cast<uint32>(GetNumber(data_p + walk + 5 + payload, 4));
-		if (crc != ComputeCRC32(0, data_p + walk, 5 + payload))
-		{
-			break;
-		}
-		if (kind == RJR_TEXT)
-		{
-			text_length += payload;
-			end_at = walk + 5 + payload + 4;
-			walk = end_at;
-			continue;
-		}
-		if (kind == RJR_END && payload == 8 && GetNumber(data_p + walk + 5, 8) == text_length)
-		{
-			complete_flag = true;
-		}
-		break;
+		CopyReason(reason_s, size, "The recovery journal's header is damaged");
+		return FALSE;
 	}
-	text_p->rt_bytes_p = static_cast<char *>(AllocVecTagList64(text_length + 1, nullptr));
-	if (!text_p->rt_bytes_p)
+	if (GetNumber(data_p + sizeof S_MAGIC, 4) != S_VERSION)
+	{
+		CopyReason(reason_s, size, "The recovery journal was written by another version of Scrivlet");
+		return FALSE;
+	}
+	std::string reason;
+	std::u16string text;
+	try
+	{
+		size_t at = S_HEADER_SIZE;
+		uint8 kind = 0;
+		Reader payload{nullptr, 0};
+		if (!NextRecord(data_p, length, &at, &kind, &payload) || kind != RJR_BASE)
+		{
+			CopyReason(reason_s, size, "The recovery journal's base copy is missing or damaged");
+			return FALSE;
+		}
+		if (!ReadBase(payload, &text, text_p, &reason))
+		{
+			CopyReason(reason_s, size, reason);
+			FreeRecoveredText(text_p);
+			return FALSE;
+		}
+		/* Every intact batch of edits, up to the first torn or damaged one. */
+		while (at < length)
+		{
+			size_t next = at;
+			if (!NextRecord(data_p, length, &next, &kind, &payload) || kind != RJR_EDITS ||
+				!ReplayEdits(payload, &text, &text_p->rt_codec, &text_p->rt_time))
+			{
+				break;
+			}
+			at = next;
+		}
+		text_p->rt_complete_flag = at == length ? TRUE : FALSE;
+	}
+	catch (const std::bad_alloc &)
 	{
 		CopyReason(reason_s, size, "Not enough memory to read the recovery journal");
 		FreeRecoveredText(text_p);
 		return FALSE;
 	}
-	size_t filled = 0;
-	for (size_t walk = at; walk < end_at;)
+	text_p->rt_units_p = static_cast<uint16 *>(AllocVecTagList64((text.size() + 1) * sizeof(uint16), nullptr));
+	if (!text_p->rt_units_p)
 	{
-		const size_t payload = static_cast<size_t>(GetNumber(data_p + walk + 1, 4));
-		std::memcpy(text_p->rt_bytes_p + filled, data_p + walk + 5, payload);
-		filled += payload;
-		walk += 5 + payload + 4;
+		CopyReason(reason_s, size, "Not enough memory to read the recovery journal");
+		FreeRecoveredText(text_p);
+		return FALSE;
 	}
-	text_p->rt_bytes_p[filled] = '\0';
-	text_p->rt_length = filled;
-	text_p->rt_complete_flag = complete_flag ? TRUE : FALSE;
+	std::memcpy(text_p->rt_units_p, text.data(), text.size() * sizeof(uint16));
+	text_p->rt_units_p[text.size()] = 0;
+	text_p->rt_count = text.size();
 	return TRUE;
 }
 
@@ -881,7 +1433,7 @@ void FreeRecoveredText(RecoveredText *text_p)
 	}
 	FreeCopiedString(text_p->rt_path_s);
 	FreeCopiedString(text_p->rt_filename_s);
-	FreeVec(text_p->rt_bytes_p);
+	FreeVec(text_p->rt_units_p);
 	std::memset(text_p, 0, sizeof *text_p);
 }
 
@@ -913,6 +1465,7 @@ size_t ListKeptJournals(JournalEntry **entries_pp)
 		std::string f_filename;
 		bool f_named_flag;
 		int64 f_time;
+		uint64 f_size;
 	};
 	std::vector<Found> found;
 	std::vector<std::string> names;
@@ -931,25 +1484,20 @@ size_t ListKeptJournals(JournalEntry **entries_pp)
 			{
 				continue; /* its editor still runs */
 			}
-			Found item{id, std::string(), false, 0};
+			Found item{id, std::string(), false, 0, 0};
 			int fd = openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 			struct stat info;
 			if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
 			{
+				/* Every write of the journal is a change of the text. */
 				item.f_time = static_cast<int64>(info.st_mtime);
-				/* The header alone: a name is never longer than this. */
+				item.f_size = static_cast<uint64>(info.st_size);
+				/* The start of the base copy names the document: a name is
+				 * never longer than this. Reading the journal whole (and
+				 * checking it) is left to recovering it. */
 				std::vector<char> head(S_MAX_NAME_LENGTH + 64);
 				const size_t got = ReadAt(fd, head.data(), head.size(), 0);
-				RecoveredText text;
-				std::memset(&text, 0, sizeof text);
-				std::string header_reason;
-				if (ParseHeader(reinterpret_cast<const unsigned char *>(head.data()), got, &text, &header_reason) > 0)
-				{
-					item.f_time = text.rt_time;
-					item.f_named_flag = text.rt_filename_s != nullptr;
-					item.f_filename = text.rt_filename_s ? text.rt_filename_s : "";
-				}
-				FreeRecoveredText(&text);
+				ReadBaseName(reinterpret_cast<const unsigned char *>(head.data()), got, &item.f_named_flag, &item.f_filename);
 				found.push_back(item);
 			}
 			if (fd >= 0)
@@ -961,7 +1509,7 @@ size_t ListKeptJournals(JournalEntry **entries_pp)
 		else if (EndsWith(name, S_LOCK_SUFFIX_S) || EndsWith(name, S_TEMP_SUFFIX_S))
 		{
 			/* Leftovers of editors that ended: a lock without its journal,
-			 * a snapshot that was never finished. */
+			 * a base copy that was never finished. */
 			const std::string id = StripSuffix(name, EndsWith(name, S_LOCK_SUFFIX_S) ? S_LOCK_SUFFIX_S : S_TEMP_SUFFIX_S);
 			if (std::find(names.begin(), names.end(), id + S_JOURNAL_SUFFIX_S) != names.end() && EndsWith(name, S_LOCK_SUFFIX_S))
 			{
@@ -1013,6 +1561,7 @@ size_t ListKeptJournals(JournalEntry **entries_pp)
 		entries_p[i].je_path_s = EasyCopyToNewString(path.c_str());
 		entries_p[i].je_filename_s = kept[i].f_named_flag ? EasyCopyToNewString(kept[i].f_filename.c_str()) : nullptr;
 		entries_p[i].je_time = kept[i].f_time;
+		entries_p[i].je_size = kept[i].f_size;
 	}
 	*entries_pp = entries_p;
 	return kept.size();

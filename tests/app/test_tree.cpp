@@ -173,6 +173,7 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 			{"Open", "Ctrl+O", "open"},
 			{"Save", "Ctrl+S", "save"},
 			{"Save As", "Ctrl+W", "saveas"},
+			{"Recover Unsaved...", "", ""},
 			{"-", "", ""},
 			{"Convert", "Ctrl+R", "convert"},
 			{"-", "", ""},

@@ -1,7 +1,7 @@
-// The editor keeps its unsaved text in a recovery journal: typed edits reach
-// the journal as Save would write them, a save discards it, Open over
-// unsaved text and the editor's end keep it, and kept journals are offered
-// with Recover, Later and Discard.
+// The editor keeps its unsaved text in a recovery journal: every edit reaches
+// the journal, which replays to what Save would write; a save discards it,
+// Open over unsaved text and the editor's end keep it, and kept journals are
+// offered with Recover, Later and Discard.
 #include "editor_fixture.h"
 
 #include "info_gadget.h"
@@ -27,6 +27,19 @@ public:
 	using EditorTest::MarkByKeys;
 	using EditorTest::TextWidget;
 	using EditorTest::TypeText;
+
+	Object *Editor()
+	{
+		return editor_p_;
+	}
+
+	// Waits until the editor's journal wrote everything handed to it.
+	void FlushEditorJournal()
+	{
+		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(
+			INST_DATA(editor_test::GetEditorClasses().ec_editor_p->mcc_Class, editor_p_));
+		FlushRecoveryJournal(med_p->med_journal_p);
+	}
 
 	void TypeAtEnd(const std::string &text)
 	{
@@ -69,9 +82,10 @@ protected:
 
 	// Waits (running the event loop, so the journal's timer fires) until the
 	// one journal holds `expected`; false when it never does.
-	bool WaitForJournal(const std::string &expected, RecoveredText *text_p)
+	bool WaitForJournal(const std::string &expected, RecoveredText *text_p,
+		std::chrono::milliseconds limit = std::chrono::seconds(10))
 	{
-		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		const auto end = std::chrono::steady_clock::now() + limit;
 		while (std::chrono::steady_clock::now() < end)
 		{
 			QTest::qWait(50);
@@ -83,7 +97,7 @@ protected:
 			char reason[256];
 			if (ReadRecoveryJournal(files[0].c_str(), text_p, reason, sizeof reason))
 			{
-				if (text_p->rt_complete_flag && std::string(text_p->rt_bytes_p, text_p->rt_length) == expected)
+				if (text_p->rt_complete_flag && BytesOf(*text_p) == expected)
 				{
 					return true;
 				}
@@ -91,6 +105,22 @@ protected:
 			}
 		}
 		return false;
+	}
+
+	// What Save would write for a journal's text: the text widget's own
+	// export of its units with their codec.
+	static std::string BytesOf(const RecoveredText &text)
+	{
+		Object *scratch_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);
+		TextEditorUnits units = {text.rt_units_p, text.rt_count, text.rt_codec.jc_encoding,
+			text.rt_codec.jc_line_ends, text.rt_codec.jc_bom_flag};
+		IDoMethod(scratch_p, MUIM_TextEditor_ImportUnits, &units);
+		IPTR length = 0;
+		char *bytes_p = reinterpret_cast<char *>(IDoMethod(scratch_p, MUIM_TextEditor_ExportBytes, &length));
+		std::string bytes = bytes_p ? std::string(bytes_p, length) : std::string("(not exportable)");
+		FreeVec(bytes_p);
+		MUI_DisposeObject(scratch_p);
+		return bytes;
 	}
 
 	std::string ExportedBytes()
@@ -108,13 +138,21 @@ protected:
 		return igd_p->igd_changed != FALSE;
 	}
 
-	// A journal left by an earlier run of a document named `filename_s`.
-	std::string KeepJournal(const std::string &bytes, const char *filename_s, uint32 flags = 0)
+	// A journal left by an earlier run of a document named `filename_s`:
+	// ASCII `text` ("\n" between lines) typed into an empty document with
+	// the line ends `line_ends`.
+	std::string KeepJournal(const std::string &text, const char *filename_s,
+		uint32 line_ends = MUIV_TextEditor_LineEnds_LF)
 	{
+		std::u16string units;
+		for (char c : text)
+		{
+			units.push_back(c == '\n' ? u'\u2029' : static_cast<char16_t>(c));
+		}
 		RecoveryJournal *journal_p = CreateRecoveryJournal();
-		char *copy_p = static_cast<char *>(AllocVecTagList64(bytes.size() + 1, nullptr));
-		std::memcpy(copy_p, bytes.data(), bytes.size());
-		SubmitRecoverySnapshot(journal_p, copy_p, bytes.size(), filename_s, flags, std::time(nullptr));
+		const JournalCodec codec = {MUIV_TextEditor_Encoding_UTF8, line_ends, FALSE};
+		SetJournalFilename(journal_p, filename_s);
+		RecordJournalEdit(journal_p, 0, 0, reinterpret_cast<const uint16 *>(units.data()), units.size(), &codec);
 		FlushRecoveryJournal(journal_p);
 		char *path_s = GetRecoveryJournalPath(journal_p);
 		std::string path = path_s ? path_s : "";
@@ -136,9 +174,12 @@ struct EditCase
 	std::string ec_expected;     // what Save would write afterwards
 };
 
-TEST_F(EditorJournalTest, EditsReachTheJournalAsSaveWouldWriteThem)
+TEST_F(EditorJournalTest, EditsReachTheJournalAndReplayToWhatSaveWouldWrite)
 {
 	const std::string megabyte(1024 * 1024, 'm');
+	const auto command = [](EditorJournalTest *t, const char *command_s) {
+		IDoMethod(t->Editor(), MUIM_TextEditor_ARexxCmd, command_s);
+	};
 	const EditCase cases[] = {
 		{"a new unnamed document", "", false, [](EditorJournalTest *t) { t->TypeText("fresh\ntext"); }, "fresh\ntext"},
 		{"typing", "# Notes\n", true, [](EditorJournalTest *t) { t->TypeAtEnd("more words"); }, "# Notes\nmore words"},
@@ -147,8 +188,10 @@ TEST_F(EditorJournalTest, EditsReachTheJournalAsSaveWouldWriteThem)
 				QTest::keyClick(t->TextWidget(), Qt::Key_End, Qt::ControlModifier);
 				QTest::keyClick(t->TextWidget(), Qt::Key_Backspace);
 				QTest::keyClick(t->TextWidget(), Qt::Key_Backspace);
+				QTest::keyClick(t->TextWidget(), Qt::Key_Home);
+				QTest::keyClick(t->TextWidget(), Qt::Key_Delete);
 			},
-			"abcd"},
+			"bcd"},
 		{"a 1 MB selection replaced", "head\n" + megabyte + "\ntail\n", true,
 			[](EditorJournalTest *t) {
 				QTextCursor cursor = t->TextWidget()->textCursor();
@@ -158,6 +201,24 @@ TEST_F(EditorJournalTest, EditsReachTheJournalAsSaveWouldWriteThem)
 				t->TypeText("X");
 			},
 			"head\nX\ntail\n"},
+		{"formatting commands", "word\nline\n", true,
+			[](EditorJournalTest *t) {
+				t->MarkByKeys(0, 4);
+				SetAttrs(t->Editor(), MEA_SurroundSelection, MEV_MDEditor_Bold, TAG_DONE);
+				t->MarkByKeys(9, 4);
+				SetAttrs(t->Editor(), MEA_PrefixMarkedLines, MEV_MDEditor_H2, TAG_DONE);
+			},
+			"**word**\n## line\n"},
+		{"undo and redo", "start\n", true,
+			[command](EditorJournalTest *t) {
+				t->TypeAtEnd("one");
+				t->MarkByKeys(0, 5);
+				SetAttrs(t->Editor(), MEA_SurroundSelection, MEV_MDEditor_Italic, TAG_DONE);
+				command(t, "Undo");
+				command(t, "Undo");
+				command(t, "Redo");
+			},
+			"start\none"},
 		{"a CRLF document", "one\r\ntwo\r\n", true, [](EditorJournalTest *t) { t->TypeAtEnd("three\n"); }, "one\r\ntwo\r\nthree\r\n"},
 		{"a Latin-1 document", "caf\xE9\n", true, [](EditorJournalTest *t) { t->TypeAtEnd("\xC3\xA9t\xC3\xA9"); }, "caf\xE9\n\xE9t\xE9"},
 	};
@@ -191,6 +252,7 @@ TEST_F(EditorJournalTest, EditsReachTheJournalAsSaveWouldWriteThem)
 		const std::string saved = PathIn("saved.md").string();
 		recorder_->AnswerNextFileRequest(saved);
 		IDoMethod(editor_p_, MEM_Save, MEV_MDEditor_SaveAs);
+		FlushEditorJournal();
 		ASSERT_TRUE(JournalFiles().empty());
 	}
 }
@@ -228,6 +290,7 @@ TEST_F(EditorJournalTest, OpenOverUnsavedTextKeepsItWithTheLastKeystrokes)
 	IDoMethod(editor_p_, MEM_Load);
 	EXPECT_EQ(GetText(), "second\n");
 	EXPECT_TRUE(recorder_->messages.empty()) << "nothing is asked";
+	FlushEditorJournal();
 
 	JournalEntry *entries_p = nullptr;
 	const size_t count = ListKeptJournals(&entries_p);
@@ -236,7 +299,7 @@ TEST_F(EditorJournalTest, OpenOverUnsavedTextKeepsItWithTheLastKeystrokes)
 	RecoveredText text;
 	char reason[256];
 	ASSERT_TRUE(ReadRecoveryJournal(entries_p[0].je_path_s, &text, reason, sizeof reason)) << reason;
-	EXPECT_EQ(std::string(text.rt_bytes_p, text.rt_length), "first\nunsaved");
+	EXPECT_EQ(BytesOf(text), "first\nunsaved");
 	FreeRecoveredText(&text);
 	FreeJournalEntries(entries_p, count);
 	EXPECT_EQ(ReadWholeFile(first), "first\n");
@@ -258,7 +321,7 @@ TEST_F(EditorJournalTest, TheEditorsEndKeepsUnsavedTextAndDropsSavedText)
 	RecoveredText text;
 	char reason[256];
 	ASSERT_TRUE(ReadRecoveryJournal(entries_p[0].je_path_s, &text, reason, sizeof reason));
-	EXPECT_STREQ(text.rt_bytes_p, "never saved");
+	EXPECT_EQ(BytesOf(text), "never saved");
 	FreeRecoveredText(&text);
 	FreeJournalEntries(entries_p, count);
 }
@@ -267,7 +330,7 @@ TEST_F(EditorJournalTest, RecoverPutsTheTextBackUnsavedWithItsName)
 {
 	// The document's file was deleted since; recovering must not make it.
 	const std::string filename = PathIn("gone.md").string();
-	const std::string journal = KeepJournal("one\r\nrecovered\r\n", filename.c_str());
+	const std::string journal = KeepJournal("one\nrecovered\n", filename.c_str(), MUIV_TextEditor_LineEnds_CRLF);
 	recorder_->AnswerNextMessage(1);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 
@@ -346,6 +409,61 @@ TEST_F(EditorJournalTest, AJournalThatCannotBeWrittenIsToldOnceAndEditingGoesOn)
 	RecoveredText text;
 	ASSERT_TRUE(WaitForJournal("abcdefg", &text));
 	FreeRecoveredText(&text);
+}
+
+TEST_F(EditorJournalTest, AChangedFileDoesNotChangeTheRecoveredText)
+{
+	const std::string filename = PathIn("changed.md").string();
+	KeepJournal("kept text\n", filename.c_str());
+	WriteWholeFile(filename, "changed by another program\n");
+	recorder_->AnswerNextMessage(1);
+	IDoMethod(editor_p_, MEM_OfferRecovery);
+	EXPECT_EQ(ExportedBytes(), "kept text\n");
+	EXPECT_EQ(ActiveFilename(), filename);
+	EXPECT_TRUE(ChangedMark());
+	EXPECT_EQ(ReadWholeFile(filename), "changed by another program\n");
+}
+
+TEST_F(EditorJournalTest, ATornJournalIsRecoveredUpToTheTearAndSaysSo)
+{
+	// A journal with a log: its last entry torn off half-way.
+	TypeText("kept");
+	FlushEditorJournal();
+	TypeText(" and more");
+	FlushEditorJournal();
+	const std::vector<std::string> files = JournalFiles();
+	ASSERT_EQ(files.size(), 1u);
+	const std::string whole = ReadWholeFile(files[0]);
+	SetAttrs(window_p_, MUIA_Window_Open, FALSE, TAG_DONE);
+	MUI_DisposeObject(window_p_);
+	window_p_ = nullptr;
+	s_window_p = nullptr;
+	s_editor_p = nullptr;
+	WriteWholeFile(files[0], whole.substr(0, whole.size() - 7));
+	// A new editor, as the next start makes.
+	recorder_.reset();
+	EditorTest::SetUp();
+
+	recorder_->AnswerNextMessage(1);
+	IDoMethod(editor_p_, MEM_OfferRecovery);
+	ASSERT_EQ(recorder_->messages.size(), 1u);
+	EXPECT_NE(recorder_->messages[0].body.find("damaged and is missing"), std::string::npos) << recorder_->messages[0].body;
+	EXPECT_EQ(ExportedBytes(), "kept");
+	EXPECT_TRUE(ChangedMark());
+}
+
+TEST_F(EditorJournalTest, TheJournalOfARunningEditorIsNeverOffered)
+{
+	TypeText("still being edited");
+	FlushEditorJournal();
+	ASSERT_EQ(JournalFiles().size(), 1u);
+	// This editor holds its journal's lock: an offer here (as another
+	// instance would make) finds nothing.
+	IDoMethod(editor_p_, MEM_OfferRecovery);
+	EXPECT_TRUE(recorder_->messages.empty());
+	JournalEntry *entries_p = nullptr;
+	EXPECT_EQ(ListKeptJournals(&entries_p), 0u);
+	EXPECT_EQ(JournalFiles().size(), 1u);
 }
 
 } // namespace
