@@ -88,6 +88,13 @@ RecoveryJournal *CreateRecoveryJournal(void);
  * the units are copied. It goes to the disk only once it is unsaved. */
 void SetJournalText(RecoveryJournal *journal_p, const uint16 *units_p, size_t count, const JournalCodec *codec_p);
 
+/* The same for a text the caller keeps alive for the writer, which copies
+ * it off the GUI thread and then calls `release_p(kept_p)` (on its own
+ * thread). `line_feeds_flag`: the units separate lines with "\n" instead
+ * of U+2029. */
+void SetJournalKeptText(RecoveryJournal *journal_p, const uint16 *units_p, size_t count, BOOL line_feeds_flag,
+	const JournalCodec *codec_p, void (*release_p)(void *), void *kept_p);
+
 /* One edit: `removed` units at `position` replaced by `count` units (copied).
  * The text is unsaved from now on. Returns at once; the writer has the edit
  * on the disk within RJ_BATCH_MS and the time one write takes. */

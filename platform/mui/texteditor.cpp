@@ -271,19 +271,23 @@ void CallChangeHook(TextEditorState *state_p, struct TextEditorChange *change_p)
 	CallHookPkt(state_p->tes_change_hook_p, state_p->tes_object_p, change_p);
 }
 
-// Hands the whole text to the change hook.
-void ReportWholeText(TextEditorState *state_p)
+// Hands the whole text to the change hook: `decoded_p`, the decoded form
+// just loaded ("\n" between lines, which the hook may keep without a copy),
+// or else the document's own.
+void ReportWholeText(TextEditorState *state_p, const QString *decoded_p = nullptr)
 {
 	if (!state_p->tes_change_hook_p || !state_p->tes_widget_p)
 	{
 		return;
 	}
-	const QString raw = state_p->tes_widget_p->document()->toRawText();
-	state_p->tes_change_length = size_t(raw.size());
+	const QString text = decoded_p ? *decoded_p : state_p->tes_widget_p->document()->toRawText();
+	state_p->tes_change_length = size_t(text.size());
 	struct TextEditorChange change = {};
 	change.tec_kind = MUIV_TextEditor_Change_Text;
-	change.tec_units_p = reinterpret_cast<const uint16 *>(raw.constData());
-	change.tec_count = size_t(raw.size());
+	change.tec_units_p = reinterpret_cast<const uint16 *>(text.constData());
+	change.tec_count = size_t(text.size());
+	change.tec_line_feeds_flag = decoded_p ? TRUE : FALSE;
+	change.tec_private_p = const_cast<QString *>(&text);
 	CallChangeHook(state_p, &change);
 }
 
@@ -496,7 +500,7 @@ void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
 	--state_p->tes_quiet_depth;
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
-	ReportWholeText(state_p);
+	ReportWholeText(state_p, &text);
 	AnnounceCursor(state_p);
 }
 
@@ -528,7 +532,7 @@ void LoadUnits(TextEditorState *state_p, const TextEditorUnits *units_p)
 	--state_p->tes_quiet_depth;
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
-	ReportWholeText(state_p);
+	ReportWholeText(state_p, &text);
 	AnnounceCursor(state_p);
 }
 
@@ -1007,6 +1011,22 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 }
 
 } // namespace
+
+APTR KeepTextEditorUnits(const struct TextEditorChange *change_p)
+{
+	if (!change_p || change_p->tec_kind != MUIV_TextEditor_Change_Text || !change_p->tec_private_p)
+	{
+		return nullptr;
+	}
+	// A second reference to the same characters: they stay as they are
+	// while it lives, whatever the widget does meanwhile.
+	return new (std::nothrow) QString(*static_cast<const QString *>(change_p->tec_private_p));
+}
+
+void ReleaseTextEditorUnits(APTR kept_p)
+{
+	delete static_cast<QString *>(kept_p);
+}
 
 Class *RegisterTextEditorClass()
 {

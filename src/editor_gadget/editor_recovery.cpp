@@ -18,8 +18,10 @@
 #include "platform/exec.h"
 #include "platform/requester.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 namespace
 {
@@ -74,7 +76,23 @@ IPTR JournalChangeHook(struct Hook *hook_p, APTR object_p, APTR message_p)
 	const JournalCodec codec = {change_p->tec_encoding, change_p->tec_line_ends, change_p->tec_bom_flag};
 	if (change_p->tec_kind == MUIV_TextEditor_Change_Text)
 	{
-		SetJournalText(med_p->med_journal_p, change_p->tec_units_p, change_p->tec_count, &codec);
+		/* A whole text (a load) is copied by the writer, not here: the GUI
+		 * thread only keeps the widget's characters alive for it. */
+		APTR kept_p = KeepTextEditorUnits(change_p);
+		if (kept_p)
+		{
+			SetJournalKeptText(med_p->med_journal_p, change_p->tec_units_p, change_p->tec_count,
+				change_p->tec_line_feeds_flag, &codec, ReleaseTextEditorUnits, kept_p);
+		}
+		else
+		{
+			std::u16string units(reinterpret_cast<const char16_t *>(change_p->tec_units_p), change_p->tec_count);
+			if (change_p->tec_line_feeds_flag)
+			{
+				std::replace(units.begin(), units.end(), u'\n', u'\u2029');
+			}
+			SetJournalText(med_p->med_journal_p, reinterpret_cast<const uint16 *>(units.data()), units.size(), &codec);
+		}
 	}
 	else
 	{

@@ -322,6 +322,105 @@ struct Command
 	bool c_named_flag;
 	int64 c_time;
 	std::chrono::steady_clock::time_point c_since;
+	/* CK_TEXT from a text the caller keeps for the writer: released by it. */
+	const char16_t *c_kept_units_p = nullptr;
+	size_t c_kept_count = 0;
+	bool c_kept_line_feeds_flag = false;
+	void *c_kept_p = nullptr;
+	void (*c_release)(void *) = nullptr;
+};
+
+/* A text with a gap where it was last edited: typing in one place moves
+ * only the units between the old and the new place, not the rest of a
+ * large text. */
+class GapText
+{
+public:
+	size_t Size() const
+	{
+		return gt_units.size() - (gt_gap_end - gt_gap_start);
+	}
+
+	void Assign(std::u16string &&units)
+	{
+		gt_units = std::move(units);
+		gt_gap_start = gt_gap_end = gt_units.size();
+	}
+
+	/* Replaces `removed` units at `position` (both within the text). */
+	void Replace(size_t position, size_t removed, const char16_t *units_p, size_t count)
+	{
+		MoveGap(position);
+		gt_gap_end += removed;
+		if (gt_gap_end - gt_gap_start < count)
+		{
+			Widen(count);
+		}
+		std::copy(units_p, units_p + count, gt_units.begin() + static_cast<std::ptrdiff_t>(gt_gap_start));
+		gt_gap_start += count;
+	}
+
+	/* The text in two parts, before and after the gap. */
+	const char16_t *Front() const
+	{
+		return gt_units.data();
+	}
+	size_t FrontSize() const
+	{
+		return gt_gap_start;
+	}
+	const char16_t *Back() const
+	{
+		return gt_units.data() + gt_gap_end;
+	}
+	size_t BackSize() const
+	{
+		return gt_units.size() - gt_gap_end;
+	}
+
+	std::u16string Whole() const
+	{
+		std::u16string whole;
+		whole.reserve(Size());
+		whole.append(Front(), FrontSize());
+		whole.append(Back(), BackSize());
+		return whole;
+	}
+
+private:
+	void MoveGap(size_t position)
+	{
+		char16_t *p = gt_units.data();
+		if (position < gt_gap_start)
+		{
+			const size_t moved = gt_gap_start - position;
+			std::memmove(p + gt_gap_end - moved, p + position, moved * sizeof(char16_t));
+			gt_gap_start -= moved;
+			gt_gap_end -= moved;
+		}
+		else if (position > gt_gap_start)
+		{
+			const size_t moved = position - gt_gap_start;
+			std::memmove(p + gt_gap_start, p + gt_gap_end, moved * sizeof(char16_t));
+			gt_gap_start += moved;
+			gt_gap_end += moved;
+		}
+	}
+
+	/* A new block with room for `count` units in the gap and some more. */
+	void Widen(size_t count)
+	{
+		const size_t extra = count + 4096 + Size() / 16;
+		std::u16string wider(Size() + extra, u'\0');
+		std::copy(Front(), Front() + FrontSize(), wider.begin());
+		std::copy(Back(), Back() + BackSize(), wider.begin() + static_cast<std::ptrdiff_t>(gt_gap_start + extra));
+		gt_gap_end = gt_gap_start + extra;
+		gt_units.swap(wider);
+	}
+
+	std::u16string gt_units;
+	size_t gt_gap_start = 0;
+	size_t gt_gap_end = 0;
 };
 
 } // namespace
@@ -338,7 +437,7 @@ struct RecoveryJournal
 	std::deque<Command> rj_queue;
 
 	/* The writer's own, touched by other calls only after it stopped. */
-	std::u16string rj_text;
+	GapText rj_text;
 	JournalCodec rj_codec = {0, 0, FALSE};
 	std::string rj_name;
 	bool rj_named_flag = false;
@@ -565,7 +664,7 @@ bool WriteBase(RecoveryJournal *journal_p)
 	std::string payload;
 	try
 	{
-		payload.reserve(64 + journal_p->rj_name.size() + 2 * journal_p->rj_text.size());
+		payload.reserve(64 + journal_p->rj_name.size() + 2 * journal_p->rj_text.Size());
 		PutCodec(&payload, journal_p->rj_codec);
 		PutNumber(&payload, static_cast<uint64>(journal_p->rj_time), 8);
 		if (journal_p->rj_named_flag)
@@ -577,8 +676,9 @@ bool WriteBase(RecoveryJournal *journal_p)
 		{
 			PutNumber(&payload, S_NO_NAME, 4);
 		}
-		PutNumber(&payload, journal_p->rj_text.size(), 8);
-		PutUnits(&payload, journal_p->rj_text.data(), journal_p->rj_text.size());
+		PutNumber(&payload, journal_p->rj_text.Size(), 8);
+		PutUnits(&payload, journal_p->rj_text.Front(), journal_p->rj_text.FrontSize());
+		PutUnits(&payload, journal_p->rj_text.Back(), journal_p->rj_text.BackSize());
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -674,12 +774,12 @@ bool ApplyEdits(RecoveryJournal *journal_p, const Command &command)
 	{
 		for (const RecordedEdit &edit : command.c_edits)
 		{
-			std::u16string &text = journal_p->rj_text;
-			if (edit.re_position > text.size() || edit.re_removed > text.size() - edit.re_position)
+			GapText &text = journal_p->rj_text;
+			if (edit.re_position > text.Size() || edit.re_removed > text.Size() - edit.re_position)
 			{
 				return false;
 			}
-			text.replace(edit.re_position, edit.re_removed, command.c_units, edit.re_offset, edit.re_count);
+			text.Replace(edit.re_position, edit.re_removed, command.c_units.data() + edit.re_offset, edit.re_count);
 		}
 	}
 	catch (const std::bad_alloc &)
@@ -694,7 +794,33 @@ void RunCommand(RecoveryJournal *journal_p, Command &command)
 	switch (command.c_kind)
 	{
 	case CK_TEXT:
-		journal_p->rj_text.swap(command.c_units);
+		if (command.c_kept_p)
+		{
+			/* The widget's own text, kept for the writer: copied here, off
+			 * the GUI thread, with its line breaks as the widget holds them. */
+			try
+			{
+				command.c_units.assign(command.c_kept_units_p, command.c_kept_count);
+			}
+			catch (const std::bad_alloc &)
+			{
+				command.c_units.clear();
+				journal_p->rj_text_lost_flag = true;
+			}
+			if (command.c_kept_line_feeds_flag)
+			{
+				std::replace(command.c_units.begin(), command.c_units.end(), u'\n', u'\u2029');
+			}
+			command.c_release(command.c_kept_p);
+			command.c_kept_p = nullptr;
+			if (journal_p->rj_text_lost_flag)
+			{
+				FailWrite(journal_p, "Not enough memory to keep the text for recovery");
+				break;
+			}
+		}
+		journal_p->rj_text.Assign(std::move(command.c_units));
+		command.c_units = std::u16string();
 		journal_p->rj_text_lost_flag = false;
 		journal_p->rj_codec = command.c_codec;
 		if (journal_p->rj_unsaved_flag)
@@ -936,7 +1062,7 @@ bool NextRecord(const unsigned char *data_p, size_t length, size_t *at_p, uint8 
 
 /* Applies one RJR_EDITS payload to `text_p`; false (the text unchanged)
  * when it does not fit. */
-bool ReplayEdits(Reader reader, std::u16string *text_p, JournalCodec *codec_p, int64 *time_p)
+bool ReplayEdits(Reader reader, GapText *text_p, JournalCodec *codec_p, int64 *time_p)
 {
 	JournalCodec codec;
 	uint64 time, count;
@@ -946,7 +1072,7 @@ bool ReplayEdits(Reader reader, std::u16string *text_p, JournalCodec *codec_p, i
 	}
 	/* Checked whole first, so that a damaged batch leaves no half of it. */
 	Reader check = reader;
-	size_t length = text_p->size();
+	size_t length = text_p->Size();
 	for (uint64 i = 0; i < count; ++i)
 	{
 		uint64 position = 0, removed = 0, inserted = 0;
@@ -976,7 +1102,7 @@ bool ReplayEdits(Reader reader, std::u16string *text_p, JournalCodec *codec_p, i
 		reader.TakeUnits(static_cast<size_t>(inserted), &units_p);
 		std::u16string added;
 		AppendUnits(&added, units_p, static_cast<size_t>(inserted));
-		text_p->replace(static_cast<size_t>(position), static_cast<size_t>(removed), added);
+		text_p->Replace(static_cast<size_t>(position), static_cast<size_t>(removed), added.data(), added.size());
 	}
 	*codec_p = codec;
 	*time_p = static_cast<int64>(time);
@@ -1117,6 +1243,34 @@ void SetJournalText(RecoveryJournal *journal_p, const uint16 *units_p, size_t co
 	}
 }
 
+void SetJournalKeptText(RecoveryJournal *journal_p, const uint16 *units_p, size_t count, BOOL line_feeds_flag,
+	const JournalCodec *codec_p, void (*release_p)(void *), void *kept_p)
+{
+	if (!journal_p)
+	{
+		release_p(kept_p);
+		return;
+	}
+	try
+	{
+		Command command{};
+		command.c_kind = CK_TEXT;
+		command.c_codec = CodecOrDefault(codec_p);
+		command.c_kept_units_p = reinterpret_cast<const char16_t *>(units_p);
+		command.c_kept_count = units_p ? count : 0;
+		command.c_kept_line_feeds_flag = line_feeds_flag != FALSE;
+		command.c_kept_p = kept_p;
+		command.c_release = release_p;
+		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
+		Enqueue(journal_p, std::move(command));
+	}
+	catch (const std::bad_alloc &)
+	{
+		DB_LOG("No memory to hand the text to the recovery journal\n");
+		release_p(kept_p);
+	}
+}
+
 void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t removed,
 	const uint16 *units_p, size_t count, const JournalCodec *codec_p)
 {
@@ -1133,12 +1287,16 @@ void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t remov
 	{
 		std::lock_guard<std::mutex> guard(journal_p->rj_mutex);
 		std::deque<Command> &queue = journal_p->rj_queue;
+		/* Only a new batch wakes the writer: it comes back for the batch
+		 * when it is due, so a keystroke costs no switch to another thread. */
+		bool new_batch_flag = false;
 		if (queue.empty() || queue.back().c_kind != CK_EDITS)
 		{
 			Command command{};
 			command.c_kind = CK_EDITS;
 			command.c_since = std::chrono::steady_clock::now();
 			queue.push_back(std::move(command));
+			new_batch_flag = true;
 		}
 		Command &batch = queue.back();
 		batch.c_codec = CodecOrDefault(codec_p);
@@ -1168,7 +1326,10 @@ void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t remov
 			batch.c_edits.push_back({position, removed, batch.c_units.size(), count});
 			batch.c_units.append(added_p, count);
 		}
-		journal_p->rj_wake.notify_one();
+		if (new_batch_flag)
+		{
+			journal_p->rj_wake.notify_one();
+		}
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -1338,7 +1499,8 @@ BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredT
 		return FALSE;
 	}
 	std::string reason;
-	std::u16string text;
+	GapText text;
+	std::u16string whole;
 	try
 	{
 		size_t at = S_HEADER_SIZE;
@@ -1349,12 +1511,14 @@ BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredT
 			CopyReason(reason_s, size, "The recovery journal's base copy is missing or damaged");
 			return FALSE;
 		}
-		if (!ReadBase(payload, &text, text_p, &reason))
+		std::u16string base;
+		if (!ReadBase(payload, &base, text_p, &reason))
 		{
 			CopyReason(reason_s, size, reason);
 			FreeRecoveredText(text_p);
 			return FALSE;
 		}
+		text.Assign(std::move(base));
 		/* Every intact batch of edits, up to the first torn or damaged one. */
 		while (at < length)
 		{
@@ -1367,6 +1531,7 @@ BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredT
 			at = next;
 		}
 		text_p->rt_complete_flag = at == length ? TRUE : FALSE;
+		whole = text.Whole();
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -1374,16 +1539,16 @@ BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredT
 		FreeRecoveredText(text_p);
 		return FALSE;
 	}
-	text_p->rt_units_p = static_cast<uint16 *>(AllocVecTagList64((text.size() + 1) * sizeof(uint16), nullptr));
+	text_p->rt_units_p = static_cast<uint16 *>(AllocVecTagList64((whole.size() + 1) * sizeof(uint16), nullptr));
 	if (!text_p->rt_units_p)
 	{
 		CopyReason(reason_s, size, "Not enough memory to read the recovery journal");
 		FreeRecoveredText(text_p);
 		return FALSE;
 	}
-	std::memcpy(text_p->rt_units_p, text.data(), text.size() * sizeof(uint16));
-	text_p->rt_units_p[text.size()] = 0;
-	text_p->rt_count = text.size();
+	std::memcpy(text_p->rt_units_p, whole.data(), whole.size() * sizeof(uint16));
+	text_p->rt_units_p[whole.size()] = 0;
+	text_p->rt_count = whole.size();
 	return TRUE;
 }
 

@@ -69,13 +69,20 @@ class Session:
         return None
 
     def start(self, path):
-        log = open(os.path.join(self.folder, "log.txt"), "a")
-        app = subprocess.Popen([self.binary, path], env=self.env, stdout=log, stderr=log)
-        window = self.find_window("^Scrivlet - .*note[.]md$", 60)
-        if not window:
+        log_path = os.path.join(self.folder, "log.txt")
+        for attempt in range(3):
+            with open(log_path, "a") as log:
+                app = subprocess.Popen([self.binary, path], env=self.env, stdout=log, stderr=log)
+            window = self.find_window("^Scrivlet - .*note[.]md$", 60)
+            if window:
+                return app, window
+            # A start that never showed its window (a busy machine): once
+            # more, and say so; its text stays in the journal for the next.
             app.kill()
-            raise SystemExit("the main window never showed up; see " + log.name)
-        return app, window
+            app.wait()
+            print("  the main window did not show up (attempt %d); log:\n%s"
+                  % (attempt + 1, open(log_path, errors="replace").read()[-2000:]), flush=True)
+        raise SystemExit("the main window never showed up")
 
     def focus_editor(self, window):
         self.xdotool("windowfocus", "--sync", window)

@@ -288,7 +288,15 @@ struct TextEditorChange
 	uint32 tec_encoding;      /* the codec after the change */
 	uint32 tec_line_ends;
 	BOOL tec_bom_flag;
+	BOOL tec_line_feeds_flag; /* a new text's lines are separated by "\n", not U+2029 */
+	APTR tec_private_p;       /* the widget's own */
 };
+
+/* During a MUIV_TextEditor_Change_Text call: keeps its units valid after the
+ * call, unchanged, until ReleaseTextEditorUnits (which any thread may call),
+ * so that a copy can be made off the GUI thread. Null when memory is short. */
+APTR KeepTextEditorUnits(const struct TextEditorChange *change_p);
+void ReleaseTextEditorUnits(APTR kept_p);
 
 typedef struct TextEditorUnits
 {
