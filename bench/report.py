@@ -210,6 +210,20 @@ for d in (pv or {}).get('sizes', []):
             d['rss_open_kb'] / 1024, d['rss_closed_kb'] / 1024), 'MB', (d['rss_open_kb'] - d['rss_closed_kb']) / 1024,
             '', None)
 
+# The recovery journal: what it adds to a keystroke, the GUI thread's longest
+# pause while typing with it, and a key's way to the disk.
+jr = load('bench_journal.json')
+for d in (jr or {}).get('sizes', []):
+    label = '%g KB' % (d['bytes'] / 1e3) if d['bytes'] < 1e6 else '%g MB' % (d['bytes'] / 1e6)
+    row('journal %s: added per keystroke' % label, 'key %.3f ms with, %.3f ms without; in the hook %.1f us (99%%: %.0f us)' % (
+        d['key_on_ms'], d['key_off_ms'], d['hook_median_us'], d['hook_p99_us']), 'ms', d['added_ms'], '<= 0.2',
+        d['added_ms'] <= 0.2)
+    row('journal %s: longest GUI-thread pause while typing' % label, 'without the journal %.1f ms; load copies the text in %.1f ms' % (
+        d['pause_off_ms'], d['load_copy_ms']), 'ms', d['pause_on_ms'], '<= 16', d['pause_on_ms'] <= 16)
+    row('journal %s: a key on the disk' % label, 'median %.0f ms, worst %.0f ms; read back in %.0f ms (%d bytes)' % (
+        d['to_disk_ms'], d['to_disk_max_ms'], d['read_ms'], d['journal_bytes']), 'ms', d['to_disk_max_ms'], '<= 1000',
+        d['to_disk_max_ms'] <= 1000)
+
 print('| measurement | medians | ratio of | value | goal | met |')
 print('|---|---|---|---|---|---|')
 for r in rows:

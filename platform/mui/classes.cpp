@@ -12,6 +12,7 @@ void RegisterMenuClasses();
 void RegisterBitmapImageClass();
 void RegisterTheBarClass();
 void RegisterHTMLViewClass();
+void RegisterTimerClass();
 
 void MuiRegisterClasses()
 {
@@ -31,4 +32,5 @@ void MuiRegisterClasses()
 	RegisterStringClass();
 	RegisterTextEditorClass();
 	RegisterHTMLViewClass();
+	RegisterTimerClass();
 }

@@ -96,6 +96,8 @@ struct TextEditorState
 	QList<QMetaObject::Connection> tes_links;
 	bool tes_slider_sync_flag;
 	LineHighlighter *tes_highlighter_p;
+	struct Hook *tes_change_hook_p; // told of every change of the text, or null
+	size_t tes_change_length;       // units of the text as last told
 };
 
 struct TextEditorData
@@ -286,13 +288,93 @@ void AnnounceCursor(TextEditorState *state_p)
 	}
 }
 
+// ---- Change log ------------------------------------------------------------------
+
+void CallChangeHook(TextEditorState *state_p, struct TextEditorChange *change_p)
+{
+	change_p->tec_encoding = state_p->tes_codec.tc_encoding;
+	change_p->tec_line_ends = state_p->tes_codec.tc_line_ends;
+	change_p->tec_bom_flag = state_p->tes_codec.tc_bom_flag;
+	CallHookPkt(state_p->tes_change_hook_p, state_p->tes_object_p, change_p);
+}
+
+// Hands the whole text to the change hook: `decoded_p`, the decoded form
+// just loaded ("\n" between lines, which the hook may keep without a copy),
+// or else the document's own.
+void ReportWholeText(TextEditorState *state_p, const QString *decoded_p = nullptr)
+{
+	if (!state_p->tes_change_hook_p || !state_p->tes_widget_p)
+	{
+		return;
+	}
+	const QString text = decoded_p ? *decoded_p : state_p->tes_widget_p->document()->toRawText();
+	state_p->tes_change_length = size_t(text.size());
+	struct TextEditorChange change = {};
+	change.tec_kind = MUIV_TextEditor_Change_Text;
+	change.tec_units_p = reinterpret_cast<const uint16 *>(text.constData());
+	change.tec_count = size_t(text.size());
+	change.tec_line_feeds_flag = decoded_p ? TRUE : FALSE;
+	change.tec_private_p = const_cast<QString *>(&text);
+	CallChangeHook(state_p, &change);
+}
+
+// Tells the change hook what replaced what. The document counts its final
+// block separator in some changes at its end; that unit is no part of the
+// text. A change that does not add up with the length told before is
+// handed over as a whole new text, so the hook never holds a wrong one.
+void ReportEdit(TextEditorState *state_p, int position, int removed, int added)
+{
+	if (!state_p->tes_change_hook_p || !state_p->tes_widget_p)
+	{
+		return;
+	}
+	QTextDocument *document_p = state_p->tes_widget_p->document();
+	const size_t length = size_t(qMax(0, document_p->characterCount() - 1));
+	size_t at = size_t(qMax(0, position));
+	size_t gone = size_t(qMax(0, removed));
+	size_t come = size_t(qMax(0, added));
+	if (at + come > length)
+	{
+		const size_t excess = at + come - length;
+		come -= qMin(excess, come);
+		gone -= qMin(excess, gone);
+	}
+	if (at > state_p->tes_change_length || gone > state_p->tes_change_length - at ||
+		state_p->tes_change_length - gone + come != length)
+	{
+		ReportWholeText(state_p);
+		return;
+	}
+	QString inserted;
+	if (come > 0)
+	{
+		QTextCursor cursor(document_p);
+		cursor.setPosition(int(at));
+		cursor.setPosition(int(at + come), QTextCursor::KeepAnchor);
+		inserted = cursor.selectedText();
+		if (size_t(inserted.size()) != come)
+		{
+			ReportWholeText(state_p);
+			return;
+		}
+	}
+	state_p->tes_change_length = length;
+	struct TextEditorChange change = {};
+	change.tec_kind = MUIV_TextEditor_Change_Edit;
+	change.tec_position = at;
+	change.tec_removed = gone;
+	change.tec_units_p = reinterpret_cast<const uint16 *>(inserted.constData());
+	change.tec_count = come;
+	CallChangeHook(state_p, &change);
+}
+
 void AnnounceChanged(TextEditorState *state_p)
 {
 	state_p->tes_changed = 1;
 	SetAttrs(state_p->tes_object_p, MUIA_TextEditor_HasChanged, 1, TAG_DONE);
 }
 
-void HandleContentsChange(TextEditorState *state_p, int removed, int added)
+void HandleContentsChange(TextEditorState *state_p, int position, int removed, int added)
 {
 	// Highlighting re-lays out blocks, which the document reports as a
 	// change of the characters it formats: no edit.
@@ -300,6 +382,7 @@ void HandleContentsChange(TextEditorState *state_p, int removed, int added)
 	{
 		return;
 	}
+	ReportEdit(state_p, position, removed, added);
 	if (state_p->tes_command_depth > 0)
 	{
 		state_p->tes_change_pending_flag = true;
@@ -550,6 +633,39 @@ void LoadDocument(TextEditorState *state_p, const char *bytes_p, size_t length)
 	ReplaceWholeText(state_p, text);
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
+	ReportWholeText(state_p, &text);
+	AnnounceCursor(state_p);
+}
+
+// A text in units with its codec (what the change hook was told), as if it
+// had been loaded.
+void LoadUnits(TextEditorState *state_p, const TextEditorUnits *units_p)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!widget_p || !units_p || (!units_p->teu_units_p && units_p->teu_count))
+	{
+		return;
+	}
+	ResetTextCodec(&state_p->tes_codec);
+	if (units_p->teu_encoding == MUIV_TextEditor_Encoding_Latin1)
+	{
+		state_p->tes_codec.tc_encoding = MUIV_TextEditor_Encoding_Latin1;
+	}
+	if (units_p->teu_line_ends <= MUIV_TextEditor_LineEnds_Mixed)
+	{
+		state_p->tes_codec.tc_line_ends = units_p->teu_line_ends;
+	}
+	state_p->tes_codec.tc_bom_flag = units_p->teu_bom_flag && state_p->tes_codec.tc_encoding == MUIV_TextEditor_Encoding_UTF8 ? TRUE : FALSE;
+	state_p->tes_import_lossy_flag = false;
+	// The decoded form has "\n" where the widget form separates blocks.
+	QString text(reinterpret_cast<const QChar *>(units_p->teu_units_p), qsizetype(units_p->teu_count));
+	text.replace(QChar(0x2029), QLatin1Char('\n'));
+	++state_p->tes_quiet_depth;
+	widget_p->setPlainText(text);
+	--state_p->tes_quiet_depth;
+	state_p->tes_changed = 0;
+	widget_p->document()->setModified(false);
+	ReportWholeText(state_p, &text);
 	AnnounceCursor(state_p);
 }
 
@@ -565,6 +681,7 @@ void ClearDocument(TextEditorState *state_p)
 	ReplaceWholeText(state_p, QString());
 	state_p->tes_changed = 0;
 	widget_p->document()->setModified(false);
+	ReportWholeText(state_p);
 	AnnounceCursor(state_p);
 }
 
@@ -813,6 +930,13 @@ void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
 			if (tag_p->ti_Data == MUIV_TextEditor_Encoding_UTF8 || tag_p->ti_Data == MUIV_TextEditor_Encoding_Latin1)
 			{
 				state_p->tes_codec.tc_encoding = uint32(tag_p->ti_Data);
+				// What the text exports as changed: an empty edit carries the codec.
+				if (state_p->tes_change_hook_p)
+				{
+					struct TextEditorChange change = {};
+					change.tec_kind = MUIV_TextEditor_Change_Edit;
+					CallChangeHook(state_p, &change);
+				}
 			}
 			break;
 		case MUIA_TextEditor_Highlighter:
@@ -823,6 +947,11 @@ void TextEditor_Set(TextEditorState *state_p, struct TagItem *tags)
 				state_p->tes_highlighter_p = CreateLineHighlighter(state_p->tes_widget_p,
 					reinterpret_cast<const struct TextEditorHighlighter *>(tag_p->ti_Data));
 			}
+			break;
+		case MUIA_TextEditor_ChangeHook:
+			state_p->tes_change_hook_p = reinterpret_cast<struct Hook *>(tag_p->ti_Data);
+			// The hook starts from the text as it is.
+			ReportWholeText(state_p);
 			break;
 		default:
 			break;
@@ -881,6 +1010,9 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 	case MUIA_TextEditor_InsertError:
 		*storage_p = state_p->tes_insert_error;
 		return true;
+	case MUIA_TextEditor_ChangeHook:
+		*storage_p = reinterpret_cast<IPTR>(state_p->tes_change_hook_p);
+		return true;
 	default:
 		return false;
 	}
@@ -938,7 +1070,7 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 			{
 				CheckEditForLongWord(state_p, position, added);
 			}
-			HandleContentsChange(state_p, removed, added);
+			HandleContentsChange(state_p, position, removed, added);
 		}));
 
 	TextEditor_Set(state_p, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
@@ -1018,6 +1150,13 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		LoadDocument(GetTextEditorState(class_p, object_p), bytes_p ? bytes_p : "", length);
 		return TRUE;
 	}
+	case MUIM_TextEditor_ImportUnits:
+		if (!args[0])
+		{
+			return FALSE;
+		}
+		LoadUnits(GetTextEditorState(class_p, object_p), reinterpret_cast<const TextEditorUnits *>(args[0]));
+		return TRUE;
 	case MUIM_TextEditor_Search:
 		return SearchText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_ARexxCmd:
@@ -1031,6 +1170,22 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 }
 
 } // namespace
+
+APTR KeepTextEditorUnits(const struct TextEditorChange *change_p)
+{
+	if (!change_p || change_p->tec_kind != MUIV_TextEditor_Change_Text || !change_p->tec_private_p)
+	{
+		return nullptr;
+	}
+	// A second reference to the same characters: they stay as they are
+	// while it lives, whatever the widget does meanwhile.
+	return new (std::nothrow) QString(*static_cast<const QString *>(change_p->tec_private_p));
+}
+
+void ReleaseTextEditorUnits(APTR kept_p)
+{
+	delete static_cast<QString *>(kept_p);
+}
 
 Class *RegisterTextEditorClass()
 {

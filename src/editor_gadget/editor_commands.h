@@ -20,4 +20,23 @@ IPTR MarkdownEditor_ConvertDocument(Class *class_p, Object *object_p, MarkdownEd
  * hands it to the web browser; returns the result of the conversion. */
 IPTR MarkdownEditor_Convert(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
 
+/* The recovery journal (editor_recovery.cpp). */
+void StartEditorJournal(Object *object_p, MarkdownEditorData *med_p);
+/* Keeps the journal when the text is unsaved, deletes it otherwise. */
+void StopEditorJournal(Object *object_p, MarkdownEditorData *med_p);
+/* The text was edited. */
+void NoteEditorChange(MarkdownEditorData *med_p);
+/* The text is about to be replaced: unsaved changes stay in their journal. */
+void KeepEditorJournal(Object *object_p, MarkdownEditorData *med_p);
+/* The text was saved. */
+void DiscardEditorJournal(MarkdownEditorData *med_p);
+/* The active file name changed. */
+void NoteEditorFilename(MarkdownEditorData *med_p);
+IPTR MarkdownEditor_JournalTick(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+/* Offers the journals that earlier runs kept, one requester each. */
+IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEditorData *med_p);
+/* Puts the text of the kept journal `path_s` into the editor; TRUE when it
+ * is there (and safe in this editor's own journal). */
+IPTR MarkdownEditor_RecoverJournal(Class *class_p, Object *object_p, MarkdownEditorData *med_p, const char *path_s);
+
 #endif

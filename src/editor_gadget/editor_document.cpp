@@ -193,6 +193,8 @@ BOOL MarkdownEditor_Save(Class *class_p, Object *object_p, MarkdownEditorData *m
 			UpdateWindowActiveFilename(med_p->med_filename_s);
 		}
 		ClearChangedMark(med_p);
+		/* The text is on disk now; the next change begins a new journal. */
+		DiscardEditorJournal(med_p);
 	}
 	FreeVec(text_s);
 	FreeCopiedString(requested_s);

@@ -229,7 +229,7 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	if (result)
 	{
 		Object *new_p = reinterpret_cast<Object *>(result);
-		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, new_p));
+		MarkdownEditorData *med_p = InstData<MarkdownEditorData>(class_p, new_p);
 		med_p->med_info_p = nullptr;
 		med_p->med_prefs_p = nullptr;
 		med_p->med_filename_s = nullptr;
@@ -241,13 +241,20 @@ IPTR MarkdownEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 		struct TextEditorHighlighter highlighter;
 		MakeMarkdownHighlighter(&highlighter, &med_p->med_prefs_p);
 		SetAttrs(new_p, MUIA_TextEditor_Highlighter, &highlighter, TAG_DONE);
+		med_p->med_journal_p = nullptr;
+		med_p->med_timer_p = nullptr;
+		med_p->med_change_hook = {{nullptr, nullptr}, nullptr, nullptr, nullptr};
+		med_p->med_unsaved_flag = FALSE;
+		StartEditorJournal(reinterpret_cast<Object *>(result), med_p);
 	}
 	return result;
 }
 
 IPTR MarkdownEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 {
-	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	MarkdownEditorData *med_p = InstData<MarkdownEditorData>(class_p, object_p);
+	/* Unsaved text stays in its journal: the program ends without asking. */
+	StopEditorJournal(object_p, med_p);
 	FreeCopiedString(med_p->med_filename_s);
 	med_p->med_filename_s = nullptr;
 	return IDoSuperMethodA(class_p, object_p, msg_p);
@@ -255,9 +262,15 @@ IPTR MarkdownEditor_Dispose(Class *class_p, Object *object_p, Msg msg_p)
 
 IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 {
+	MarkdownEditorData *med_p = InstData<MarkdownEditorData>(class_p, object_p);
+	/* New contents replace the text: what was unsaved goes to its journal
+	 * (with the last keystrokes) before it is gone. */
+	if (FindTagItem(MUIA_TextEditor_Contents, reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList))
+	{
+		KeepEditorJournal(object_p, med_p);
+	}
 	/* Widget attributes in the same list take effect first. */
 	IPTR result = IDoSuperMethodA(class_p, object_p, msg_p);
-	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
 	struct TagItem *state_p = reinterpret_cast<struct opSet *>(msg_p)->ops_AttrList;
 	struct TagItem *tag_p;
 	while ((tag_p = NextTagItem(&state_p)) != nullptr)
@@ -277,6 +290,7 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 			break;
 		case MEA_Filename:
 			SetActiveFilename(med_p, reinterpret_cast<const char *>(tag_p->ti_Data));
+			NoteEditorFilename(med_p);
 			break;
 		case MEA_SurroundSelection:
 			SurroundSelection(object_p, static_cast<uint32>(tag_p->ti_Data));
@@ -286,6 +300,13 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 			break;
 		case MEA_PrefixMarkedLines:
 			PrefixMarkedLines(object_p, static_cast<uint32>(tag_p->ti_Data));
+			break;
+		case MUIA_TextEditor_HasChanged:
+			/* The widget announces every edit; a 0 is the program's own reset. */
+			if (tag_p->ti_Data)
+			{
+				NoteEditorChange(med_p);
+			}
 			break;
 		default:
 			break;
@@ -297,7 +318,7 @@ IPTR MarkdownEditor_Set(Class *class_p, Object *object_p, Msg msg_p)
 IPTR MarkdownEditor_Get(Class *class_p, Object *object_p, Msg msg_p)
 {
 	struct opGet *get_p = reinterpret_cast<struct opGet *>(msg_p);
-	MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+	MarkdownEditorData *med_p = InstData<MarkdownEditorData>(class_p, object_p);
 	switch (get_p->opg_AttrID)
 	{
 	case MEA_Filename:
@@ -332,12 +353,24 @@ IPTR MarkdownEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 	case OM_GET:
 		return MarkdownEditor_Get(class_p, object_p, msg_p);
 	case MEM_Convert:
-		return MarkdownEditor_ConvertDocument(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+		return MarkdownEditor_ConvertDocument(class_p, object_p, InstData<MarkdownEditorData>(class_p, object_p));
+	case MEM_OfferRecovery:
+		return MarkdownEditor_OfferRecovery(class_p, object_p, InstData<MarkdownEditorData>(class_p, object_p));
+	case MEM_JournalTick:
+		return MarkdownEditor_JournalTick(class_p, object_p, InstData<MarkdownEditorData>(class_p, object_p));
+	case MEM_RecoverJournal:
+		return MarkdownEditor_RecoverJournal(class_p, object_p, InstData<MarkdownEditorData>(class_p, object_p),
+			reinterpret_cast<const char *>(reinterpret_cast<IPTR *>(msg_p)[1]));
+	case MUIM_TextEditor_ClearText:
+	case MUIM_TextEditor_ImportBytes:
+	case MUIM_TextEditor_ImportUnits:
+		KeepEditorJournal(object_p, InstData<MarkdownEditorData>(class_p, object_p));
+		return IDoSuperMethodA(class_p, object_p, msg_p);
 	case MEM_Load:
-		return MarkdownEditor_Load(class_p, object_p, static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p)));
+		return MarkdownEditor_Load(class_p, object_p, InstData<MarkdownEditorData>(class_p, object_p));
 	case MEM_Save:
 	{
-		MarkdownEditorData *med_p = static_cast<MarkdownEditorData *>(INST_DATA(class_p, object_p));
+		MarkdownEditorData *med_p = InstData<MarkdownEditorData>(class_p, object_p);
 		IPTR mode = reinterpret_cast<IPTR *>(msg_p)[1];
 		/* Save writes to the active file; anything else asks for a name. */
 		MarkdownEditor_Save(class_p, object_p, med_p, mode == MEV_MDEditor_Save ? med_p->med_filename_s : nullptr);

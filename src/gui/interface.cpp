@@ -11,6 +11,7 @@
 #include "string_utils.h"
 
 #include "editor_gadget.h"
+#include "markdown_editor.h"
 #include "hyperlink_editor.h"
 #include "image_editor.h"
 #include "info_gadget.h"
@@ -116,6 +117,12 @@ void RunMD(Object *app_p)
 		return;
 	}
 	SetAttrs(s_window_p, MUIA_Window_Open, TRUE, TAG_DONE);
+	// Text that earlier runs left unsaved is offered once the window is up,
+	// after the file named at start-up was loaded.
+	if (s_editor_p)
+	{
+		IDoMethod(s_editor_p, MEM_OfferRecovery);
+	}
 
 	uint32 signals = 0;
 	for (;;)
@@ -144,6 +151,7 @@ void FreeGUIObjects(Object *app_p)
 	s_window_p = nullptr;
 	s_editor_p = nullptr;
 	s_settings_p = nullptr;
+	FreeRecoveryWindowOfTree();
 }
 
 BOOL CreateMUIInterface(MDPrefs *prefs_p, const char *markdown_file_s)

@@ -16,6 +16,7 @@
 #include "image_editor.h"
 #include "info_gadget.h"
 #include "preview_gadget.h"
+#include "recovery_window.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -194,6 +195,7 @@ enum MenuItemIndex
 	MII_OPEN = 0,
 	MII_SAVE,
 	MII_SAVE_AS,
+	MII_RECOVER,
 	MII_CONVERT,
 	MII_ABOUT,
 	MII_QUIT,
@@ -221,6 +223,7 @@ const MenuItemEntry S_MENU_ITEMS[MII_COUNT] = {
 	{"Open", "O"},
 	{"Save", "S"},
 	{"Save As", "W"},
+	{"Recover Unsaved...", nullptr},
 	{"Convert", "R"},
 	{"About", "?"},
 	{"Quit", "Q"},
@@ -241,7 +244,8 @@ enum WiringTarget
 {
 	WT_EDITOR = 0,
 	WT_ABOUT,
-	WT_APPLICATION
+	WT_APPLICATION,
+	WT_RECOVERY_WINDOW
 };
 
 enum WiringKind
@@ -260,7 +264,7 @@ struct MenuWiringEntry
 	uint32 mwe_id;          // the method or attribute
 	IPTR mwe_value;         // its argument or value
 	int32 mwe_picture;      // the toolbar button whose picture the item shows, or -1
-	const char *mwe_image_s; // otherwise the item's own picture
+	const char *mwe_image_s; // otherwise the item's own picture, or null for none
 	const char *mwe_what_s;  // for the message when the picture is missing
 };
 
@@ -269,6 +273,7 @@ const MenuWiringEntry S_PROJECT_MENU_WIRING[] = {
 	{MII_OPEN, WT_EDITOR, WK_METHOD, MEM_Load, 0, BID_OPEN, nullptr, "open"},
 	{MII_SAVE, WT_EDITOR, WK_METHOD_ARG, MEM_Save, MEV_MDEditor_Save, BID_SAVE, nullptr, "save"},
 	{MII_SAVE_AS, WT_EDITOR, WK_METHOD_ARG, MEM_Save, MEV_MDEditor_SaveAs, -1, "tbimages:saveas", "save as"},
+	{MII_RECOVER, WT_RECOVERY_WINDOW, WK_SET, MUIA_Window_Open, TRUE, -1, nullptr, "recover unsaved"},
 	{MII_ABOUT, WT_ABOUT, WK_SET, MUIA_Window_Open, TRUE, -1, "tbimages:info", "about"},
 	{MII_QUIT, WT_APPLICATION, WK_METHOD_ARG, MUIM_Application_ReturnID, static_cast<IPTR>(MUIV_Application_ReturnID_Quit), -1,
 		"tbimages:quit", "quit"},
@@ -331,6 +336,8 @@ struct GUIClasses
 struct GUIParts
 {
 	Object *gp_about_p = nullptr;
+	Object *gp_recovery_window_p = nullptr;
+	Object *gp_recovery_list_p = nullptr;
 	Object *gp_tool_objects[NUM_TOOL_WINDOWS] = {};
 	Object *gp_tool_windows[NUM_TOOL_WINDOWS] = {};
 	Object *gp_menu_items[MII_COUNT] = {};
@@ -381,6 +388,42 @@ void CreateToolWindows(const GUIClasses &classes, GUIParts *parts_p)
 	}
 }
 
+// The recovery window's class belongs to the tree: made with it and deleted
+// after it (FreeRecoveryWindowOfTree).
+struct MUI_CustomClass *s_recovery_class_p = nullptr;
+
+// The "Recover Unsaved..." window: the kept journals with Recover and
+// Discard, read again each time it opens. The program runs without it when
+// it cannot be made.
+void CreateRecoveryWindow(GUIParts *parts_p)
+{
+	if (!s_recovery_class_p)
+	{
+		s_recovery_class_p = InitRecoveryWindowClass();
+	}
+	if (!s_recovery_class_p)
+	{
+		return;
+	}
+	Object *list_p = NewObject(s_recovery_class_p->mcc_Class, nullptr,
+		MUIA_ShortHelp, "Unsaved text kept by earlier runs", TAG_DONE);
+	Object *group_p = list_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, list_p, TAG_DONE) : nullptr;
+	if (!group_p)
+	{
+		return;
+	}
+	Object *window_p = MUI_NewObject("Window.mui",
+		MUIA_Window_Title, "Recover Unsaved Text",
+		MUIA_ShortHelp, "Recover or discard unsaved text",
+		MUIA_Window_RootObject, group_p,
+		TAG_DONE);
+	if (window_p)
+	{
+		parts_p->gp_recovery_window_p = window_p;
+		parts_p->gp_recovery_list_p = list_p;
+	}
+}
+
 void CreateMenuItems(int first, int end, GUIParts *parts_p)
 {
 	for (int i = first; i < end; ++i)
@@ -399,6 +442,7 @@ void CreateMenus(GUIParts *parts_p)
 		MUIA_Family_Child, items[MII_OPEN],
 		MUIA_Family_Child, items[MII_SAVE],
 		MUIA_Family_Child, items[MII_SAVE_AS],
+		MUIA_Family_Child, items[MII_RECOVER],
 		MUIA_Family_Child, MakeSeparator(),
 		MUIA_Family_Child, items[MII_CONVERT],
 		MUIA_Family_Child, MakeSeparator(),
@@ -557,6 +601,7 @@ void CreateApplication(GUIParts *parts_p)
 		MUIA_Application_Window, tools[1],
 		MUIA_Application_Window, tools[2],
 		MUIA_Application_Window, tools[3],
+		MUIA_Application_Window, parts_p->gp_recovery_window_p,
 		MUIA_Application_Window, s_window_p,
 		TAG_DONE);
 }
@@ -578,6 +623,8 @@ Object *GetWiringTarget(const GUIParts &parts, WiringTarget target)
 		return parts.gp_about_p;
 	case WT_APPLICATION:
 		return parts.gp_app_p;
+	case WT_RECOVERY_WINDOW:
+		return parts.gp_recovery_window_p;
 	default:
 		return s_editor_p;
 	}
@@ -611,7 +658,7 @@ void WireMenuItems(const GUIParts &parts, const MenuWiringEntry *entries_p, size
 		{
 			AddMenuItemImageByIndex(item_p, entry.mwe_picture, screen_p, entry.mwe_what_s);
 		}
-		else
+		else if (entry.mwe_image_s)
 		{
 			AddMenuItemImageByName(item_p, entry.mwe_image_s, screen_p, entry.mwe_what_s);
 		}
@@ -738,6 +785,23 @@ void WireToolWindows(const GUIParts &parts)
 	}
 }
 
+// The recovery window reads the kept journals as it opens and hides on its
+// close request; without it, its menu item is disabled.
+void WireRecoveryWindow(const GUIParts &parts)
+{
+	Object *window_p = parts.gp_recovery_window_p;
+	if (window_p)
+	{
+		IDoMethod(window_p, MUIM_Notify, MUIA_Window_Open, TRUE, parts.gp_recovery_list_p, 1, RWM_Refresh);
+		IDoMethod(window_p, MUIM_Notify, MUIA_Window_CloseRequest, TRUE, MUIV_Notify_Self, 3, MUIM_Set, MUIA_Window_Open, FALSE);
+		SetAttrs(parts.gp_recovery_list_p, RWA_TextEditor, s_editor_p, TAG_DONE);
+	}
+	else if (parts.gp_menu_items[MII_RECOVER])
+	{
+		SetAttrs(parts.gp_menu_items[MII_RECOVER], MUIA_Menuitem_Enabled, FALSE, TAG_DONE);
+	}
+}
+
 void WireToolbar()
 {
 	if (!s_toolbar_p)
@@ -773,6 +837,12 @@ void WireToolbar()
 } // namespace
 
 struct Hook DroppedFileHook = {{nullptr, nullptr}, DroppedFile, nullptr, nullptr};
+
+void FreeRecoveryWindowOfTree(void)
+{
+	FreeRecoveryWindowClass(s_recovery_class_p);
+	s_recovery_class_p = nullptr;
+}
 
 Object *GetToolbarObject(void)
 {
@@ -819,12 +889,14 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		MUIA_Aboutbox_Credits, S_CREDITS_S,
 		TAG_DONE);
 	CreateToolWindows(classes, &parts);
+	CreateRecoveryWindow(&parts);
 	CreateMenus(&parts);
 	CreateMainWindow(classes, &parts);
 	CreateApplication(&parts);
 	if (!parts.gp_app_p)
 	{
 		ForgetTreeReferences();
+		FreeRecoveryWindowOfTree();
 		return nullptr;
 	}
 	if (!s_window_p || !s_editor_p || !s_settings_p)
@@ -832,6 +904,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 		// Without its main parts the program cannot run.
 		MUI_DisposeObject(parts.gp_app_p);
 		ForgetTreeReferences();
+		FreeRecoveryWindowOfTree();
 		return nullptr;
 	}
 
@@ -849,6 +922,7 @@ Object *CreateGUIObjects(struct MUI_CustomClass *editor_class_p, struct MUI_Cust
 	WireMenus(parts);
 	LinkObjects(parts, prefs_p);
 	WireToolWindows(parts);
+	WireRecoveryWindow(parts);
 	WireToolbar();
 	return parts.gp_app_p;
 }

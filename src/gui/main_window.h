@@ -54,4 +54,8 @@ Object *GetInfoGadgetObject(void);
 
 extern struct Hook DroppedFileHook;
 
+// Deletes the recovery window's class, which CreateGUIObjects made for the
+// tree; called once the tree is disposed of.
+void FreeRecoveryWindowOfTree(void);
+
 #endif

@@ -170,7 +170,7 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	const std::string md = scratch / "note.md";
 	WriteWholeFile(md, "");
 	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
-		{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}},
+		{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}},
 		log);
 	ASSERT_GT(app, 0);
 

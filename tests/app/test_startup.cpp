@@ -3,6 +3,8 @@
 // termination signal.
 #include "app_support.h"
 #include "interface.h"
+#include "markdown_editor.h"
+#include "recovery_journal.h"
 
 #include "scriv.h"
 #include "settings_gadget.h"
@@ -44,6 +46,8 @@ public:
 	{
 		// Window places go to a scratch place, never to the user's.
 		setenv("XDG_CONFIG_HOME", ConfigHome().Path().c_str(), 1);
+		// Recovery journals too.
+		setenv("XDG_STATE_HOME", ConfigHome().Path().c_str(), 1);
 		// Kept open for the whole program, so that the toolkit and its
 		// requesters (which the recorder replaces) stay up between runs.
 		se_muimaster_p = OpenLibrary("muimaster.library", 19);
@@ -157,6 +161,48 @@ TEST_F(StartupTest, FileGivenByPositionOrByKeywordIsLoaded)
 		EXPECT_EQ(view.rv_dialect, static_cast<uint32>(DI_COMMON_MARK));
 	}
 	EXPECT_TRUE(recorder->messages.empty());
+}
+
+// Text left unsaved by an earlier run is offered once the window is up,
+// after the file named at start was loaded, whether the program was started
+// from a shell or from the desktop.
+TEST_F(StartupTest, BothStartsOfferUnsavedTextAfterLoadingTheFile)
+{
+	const std::string md = scratch / "start.md";
+	const std::string kept = scratch / "kept.md";
+	const std::vector<std::vector<std::string>> command_lines = {{md}, {"--desktop-start", md}};
+	for (const auto &words : command_lines)
+	{
+		SCOPED_TRACE(words[0]);
+		WriteWholeFile(md, "# Start\n");
+		RecoveryJournal *journal_p = CreateRecoveryJournal();
+		const JournalCodec codec = {MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE};
+		const std::u16string typed = u"kept, never saved";
+		SetJournalFilename(journal_p, kept.c_str());
+		RecordJournalEdit(journal_p, 0, 0, reinterpret_cast<const uint16 *>(typed.data()), typed.size(), &codec);
+		CloseRecoveryJournal(journal_p, TRUE);
+		recorder->messages.clear();
+		recorder->AnswerNextMessage(1);
+		EXPECT_EQ(Run(words), 0);
+		ASSERT_TRUE(view.rv_loop_ran);
+		ASSERT_EQ(recorder->messages.size(), 1u);
+		EXPECT_EQ(recorder->messages[0].title, "Recover Unsaved Text");
+		EXPECT_EQ(recorder->messages[0].buttons, "_Recover|_Later|_Discard");
+		EXPECT_NE(recorder->messages[0].body.find(kept), std::string::npos) << recorder->messages[0].body;
+		EXPECT_EQ(view.rv_text, "kept, never saved");
+		EXPECT_EQ(view.rv_filename, kept);
+		EXPECT_EQ(ReadWholeFile(md), "# Start\n");
+		EXPECT_FALSE(std::filesystem::exists(kept));
+		// The recovered text was unsaved at the end of that run: kept again,
+		// offered to the next; discarded here.
+		JournalEntry *entries_p = nullptr;
+		const size_t count = ListKeptJournals(&entries_p);
+		ASSERT_EQ(count, 1u);
+		int claim = -1;
+		ASSERT_TRUE(ClaimKeptJournal(entries_p[0].je_path_s, &claim));
+		EXPECT_TRUE(DeleteKeptJournal(entries_p[0].je_path_s, claim));
+		FreeJournalEntries(entries_p, count);
+	}
 }
 
 // Names on the command line are paths, whatever they look like: names that

@@ -3,12 +3,15 @@
 #include "tree_fixture.h"
 
 #include "platform/workbench.h"
+#include "recovery_journal.h"
 
 #include <QClipboard>
 #include <QDropEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 
 #include <csignal>
@@ -173,6 +176,7 @@ TEST_F(TreeTest, MenuStripMatchesTheTable)
 			{"Open", "Ctrl+O", "open"},
 			{"Save", "Ctrl+S", "save"},
 			{"Save As", "Ctrl+W", "saveas"},
+			{"Recover Unsaved...", "", ""},
 			{"-", "", ""},
 			{"Convert", "Ctrl+R", "convert"},
 			{"-", "", ""},
@@ -702,6 +706,108 @@ TEST_F(TreeTest, FilesDroppedOnTheWindowReachTheHook)
 	QApplication::sendEvent(target_p, &drop);
 	EXPECT_EQ(EditorText(), "two");
 	EXPECT_EQ(ActiveFilename(), b);
+}
+
+// A journal of unsaved text as an earlier run leaves it: `text` typed into
+// an empty document named `filename_s` (or none).
+void KeepTypedJournal(const std::u16string &text, const char *filename_s)
+{
+	RecoveryJournal *journal_p = CreateRecoveryJournal();
+	const JournalCodec codec = {MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE};
+	SetJournalFilename(journal_p, filename_s);
+	RecordJournalEdit(journal_p, 0, 0, reinterpret_cast<const uint16 *>(text.data()), text.size(), &codec);
+	CloseRecoveryJournal(journal_p, TRUE);
+}
+
+std::vector<QPushButton *> ButtonsNamed(QWidget *window_p, const QString &text)
+{
+	std::vector<QPushButton *> found;
+	for (QPushButton *button_p : window_p->findChildren<QPushButton *>())
+	{
+		if (button_p->text().remove(QLatin1Char('&')) == text && button_p->isVisible())
+		{
+			found.push_back(button_p);
+		}
+	}
+	return found;
+}
+
+QString LabelsOf(QWidget *window_p)
+{
+	QStringList labels;
+	for (QLabel *label_p : window_p->findChildren<QLabel *>())
+	{
+		if (label_p->isVisible())
+		{
+			labels << label_p->text();
+		}
+	}
+	return labels.join(QLatin1Char('\n'));
+}
+
+TEST_F(TreeTest, RecoverUnsavedListsKeptTextsToRecoverOrDiscard)
+{
+	// Journals of this test only.
+	const std::string state_before = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
+	ScratchDirectory state;
+	setenv("XDG_STATE_HOME", state.Path().c_str(), 1);
+	const std::string named = scratch.Path() + "/kept.md";
+	KeepTypedJournal(u"named text", named.c_str());
+	KeepTypedJournal(u"unnamed text", nullptr);
+
+	const QString title = QStringLiteral("Recover Unsaved Text");
+	EXPECT_EQ(VisibleWindowTitled(title), nullptr);
+	ChooseMenu({"Project", "Recover Unsaved..."});
+	// Rows added to a shown window appear once the event loop came round.
+	QTest::qWait(50);
+	QWidget *window_p = VisibleWindowTitled(title);
+	ASSERT_NE(window_p, nullptr);
+	const QString all = LabelsOf(window_p);
+	EXPECT_TRUE(all.contains(QString::fromStdString(named))) << all.toStdString();
+	EXPECT_TRUE(all.contains(QStringLiteral("An unnamed document"))) << all.toStdString();
+	EXPECT_TRUE(all.contains(QStringLiteral("bytes"))) << all.toStdString();
+	ASSERT_EQ(ButtonsNamed(window_p, QStringLiteral("Recover")).size(), 2u);
+	ASSERT_EQ(ButtonsNamed(window_p, QStringLiteral("Discard")).size(), 2u);
+
+	// Recover the named one: the button in the row of the label naming it.
+	QPushButton *recover_p = nullptr;
+	for (QPushButton *button_p : ButtonsNamed(window_p, QStringLiteral("Recover")))
+	{
+		for (QLabel *label_p : button_p->parentWidget()->findChildren<QLabel *>())
+		{
+			if (label_p->text().contains(QString::fromStdString(named)))
+			{
+				recover_p = button_p;
+			}
+		}
+	}
+	ASSERT_NE(recover_p, nullptr);
+	QTest::mouseClick(recover_p, Qt::LeftButton);
+	QTest::qWait(50);
+	EXPECT_EQ(EditorText(), "named text");
+	EXPECT_EQ(ActiveFilename(), named);
+	EXPECT_EQ(MainWindowTitle(), "Scrivlet - " + named);
+	IPTR changed = 0;
+	GetAttr(MUIA_TextEditor_HasChanged, s_editor_p, &changed);
+	EXPECT_EQ(changed, 1u);
+	EXPECT_FALSE(std::filesystem::exists(named)) << "nothing is written until the user saves";
+	EXPECT_TRUE(recorder->messages.empty());
+	// One row is left.
+	ASSERT_EQ(ButtonsNamed(window_p, QStringLiteral("Discard")).size(), 1u);
+
+	QTest::mouseClick(ButtonsNamed(window_p, QStringLiteral("Discard"))[0], Qt::LeftButton);
+	QTest::qWait(50);
+	EXPECT_TRUE(ButtonsNamed(window_p, QStringLiteral("Recover")).empty());
+	EXPECT_TRUE(LabelsOf(window_p).contains(QStringLiteral("No unsaved text is kept."))) << LabelsOf(window_p).toStdString();
+	JournalEntry *entries_p = nullptr;
+	EXPECT_EQ(ListKeptJournals(&entries_p), 0u) << "only the editor's own journal is left, and it is in use";
+
+	window_p->close();
+	EXPECT_EQ(VisibleWindowTitled(title), nullptr);
+	// Save writes the recovered text to its file.
+	ChooseMenu({"Project", "Save"});
+	EXPECT_EQ(ReadWholeFile(named), "named text");
+	setenv("XDG_STATE_HOME", state_before.c_str(), 1);
 }
 
 } // namespace

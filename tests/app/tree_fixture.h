@@ -46,6 +46,8 @@ public:
 	{
 		// Window places go to a scratch place, never to the user's.
 		setenv("XDG_CONFIG_HOME", (te_config_p->Path()).c_str(), 1);
+		// Recovery journals too.
+		setenv("XDG_STATE_HOME", (te_config_p->Path()).c_str(), 1);
 		InstallBreakSignalHandlers();
 		te_muimaster_p = OpenLibrary("muimaster.library", 19);
 		ASSERT_NE(te_muimaster_p, nullptr);

@@ -51,6 +51,12 @@ class EditorEnvironment : public ::testing::Environment
 public:
 	void SetUp() override
 	{
+		// The editors' recovery journals go to a scratch folder, never to
+		// the user's.
+		char pattern[] = "/tmp/scrivlet-state-XXXXXX";
+		ASSERT_NE(mkdtemp(pattern), nullptr);
+		state_home_ = pattern;
+		setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
 		muimaster_p_ = OpenLibrary("muimaster.library", 19);
 		ASSERT_NE(muimaster_p_, nullptr);
 		GetEditorClasses().ec_editor_p = InitMarkdownEditorClass();
@@ -63,10 +69,13 @@ public:
 		FreeInfoGadgetClass(GetEditorClasses().ec_info_p);
 		FreeMarkdownEditorClass(GetEditorClasses().ec_editor_p);
 		CloseLibrary(muimaster_p_);
+		std::error_code error;
+		std::filesystem::remove_all(state_home_, error);
 	}
 
 private:
 	struct Library *muimaster_p_ = nullptr;
+	std::string state_home_;
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path &path)

@@ -175,6 +175,7 @@ TEST(FullRun, EveryCommandOnceThenQuit)
 {
 	ScratchDirectory dir;
 	setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+	setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
 	const std::string document = dir / "notes.md";
 	const std::string settings = dir / "scrivlet.json";
 	WriteWholeFile(document, "# Notes\n\nSome words to format and to find.\n");

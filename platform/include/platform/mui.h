@@ -184,6 +184,11 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Prop_Entries 0x80F11A02u
 #define MUIA_Prop_Visible 0x80F11A03u
 
+/* Timer ("Timer.mui"): a one-shot timer in the event processing. */
+#define MUIA_Timer_Interval 0x80F13A01u /* milliseconds; 500 unless set */
+#define MUIA_Timer_Running  0x80F13A02u /* TRUE starts it, FALSE stops it; get: whether it runs */
+#define MUIA_Timer_Elapsed  0x80F13A03u /* announced (TRUE) when the interval has passed */
+
 /* ---- Toolbar (TheBar.mcc) ---------------------------------------------- */
 
 struct MUIS_TheBar_Button
@@ -260,6 +265,49 @@ struct MUIS_TheBar_Button
 #define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
                                                  * (what the string fields hold); when the document cannot hold one of its characters
                                                  * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
+
+/* The change log: a hook set with MUIA_TextEditor_ChangeHook is called on
+ * the GUI thread after every change of the text, with the object and a
+ * TextEditorChange. The text is described in "units": the UTF-16 units of
+ * the widget form (lines separated by U+2029, characters the widget cannot
+ * hold as escapes), which together with the codec give back exactly what
+ * MUIM_TextEditor_ExportBytes writes. An edit says which units replaced
+ * which; a new text (loaded, cleared, or a change the widget could not
+ * describe) hands over all of them. The units are valid during the call. */
+#define MUIA_TextEditor_ChangeHook    0x80F13807u /* struct Hook *, or null */
+#define MUIM_TextEditor_ImportUnits   0x80F13815u /* const TextEditorUnits *: sets the text in units with its codec, like ImportBytes */
+
+#define MUIV_TextEditor_Change_Edit 0 /* tec_removed units at tec_position replaced by the tec_count units */
+#define MUIV_TextEditor_Change_Text 1 /* a new text: all tec_count units */
+
+struct TextEditorChange
+{
+	uint32 tec_kind;          /* MUIV_TextEditor_Change_... */
+	size_t tec_position;
+	size_t tec_removed;
+	const uint16 *tec_units_p;
+	size_t tec_count;
+	uint32 tec_encoding;      /* the codec after the change */
+	uint32 tec_line_ends;
+	BOOL tec_bom_flag;
+	BOOL tec_line_feeds_flag; /* a new text's lines are separated by "\n", not U+2029 */
+	APTR tec_private_p;       /* the widget's own */
+};
+
+/* During a MUIV_TextEditor_Change_Text call: keeps its units valid after the
+ * call, unchanged, until ReleaseTextEditorUnits (which any thread may call),
+ * so that a copy can be made off the GUI thread. Null when memory is short. */
+APTR KeepTextEditorUnits(const struct TextEditorChange *change_p);
+void ReleaseTextEditorUnits(APTR kept_p);
+
+typedef struct TextEditorUnits
+{
+	const uint16 *teu_units_p;
+	size_t teu_count;
+	uint32 teu_encoding;
+	uint32 teu_line_ends;
+	BOOL teu_bom_flag;
+} TextEditorUnits;
 
 #define MUIV_TextEditor_LineEnds_LF    0 /* also a text without line ends */
 #define MUIV_TextEditor_LineEnds_CRLF  1
