@@ -82,6 +82,8 @@ struct TextEditorState
 	TextCodec tes_codec;
 	uint32 tes_cursor_x;
 	uint32 tes_cursor_y;
+	uint32 tes_top_line;    // the lines in view, as last announced
+	uint32 tes_bottom_line;
 	IPTR tes_changed;
 	int tes_quiet_depth;           // loading: edits are not announced
 	int tes_command_depth;         // a program command: one announcement at its end
@@ -114,6 +116,15 @@ class TextEditorWidget : public QPlainTextEdit
 public:
 	explicit TextEditorWidget(TextEditorState *state_p) : tew_state_p(state_p)
 	{
+	}
+
+	// The first and the last line (block) in view.
+	void GetViewLines(uint32 *top_p, uint32 *bottom_p) const
+	{
+		const QTextBlock top = firstVisibleBlock();
+		const QTextBlock bottom = cursorForPosition(QPoint(0, std::max(0, viewport()->height() - 1))).block();
+		*top_p = uint32(std::max(0, top.blockNumber()));
+		*bottom_p = std::max(*top_p, uint32(std::max(0, bottom.blockNumber())));
 	}
 
 	~TextEditorWidget() override
@@ -366,6 +377,26 @@ void ReportEdit(TextEditorState *state_p, int position, int removed, int added)
 	change.tec_units_p = reinterpret_cast<const uint16 *>(inserted.constData());
 	change.tec_count = come;
 	CallChangeHook(state_p, &change);
+}
+
+// Tells which lines are in view when the view has scrolled or changed its
+// height: the last line first, so that whoever hears of the first can ask
+// for both.
+void AnnounceViewLines(TextEditorState *state_p)
+{
+	if (!state_p->tes_widget_p)
+	{
+		return;
+	}
+	uint32 top = 0;
+	uint32 bottom = 0;
+	state_p->tes_widget_p->GetViewLines(&top, &bottom);
+	state_p->tes_bottom_line = bottom;
+	if (top != state_p->tes_top_line)
+	{
+		state_p->tes_top_line = top;
+		SetAttrs(state_p->tes_object_p, MUIA_TextEditor_TopLine, top, TAG_DONE);
+	}
 }
 
 void AnnounceChanged(TextEditorState *state_p)
@@ -977,6 +1008,18 @@ bool TextEditor_Get(TextEditorState *state_p, opGet *get_p)
 	case MUIA_TextEditor_CursorY:
 		*storage_p = state_p->tes_cursor_y;
 		return true;
+	case MUIA_TextEditor_TopLine:
+	case MUIA_TextEditor_BottomLine:
+	{
+		uint32 top = state_p->tes_top_line;
+		uint32 bottom = state_p->tes_bottom_line;
+		if (state_p->tes_widget_p)
+		{
+			state_p->tes_widget_p->GetViewLines(&top, &bottom);
+		}
+		*storage_p = get_p->opg_AttrID == MUIA_TextEditor_TopLine ? top : bottom;
+		return true;
+	}
 	case MUIA_TextEditor_HasChanged:
 		*storage_p = state_p->tes_changed;
 		return true;
@@ -1059,6 +1102,18 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	widget_p->setTabStopDistance(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 4);
 	AreaSetWidget(new_p, widget_p);
 
+	// Qt may move the scroll bar with its signals blocked (when the view
+	// follows the cursor); the view's update request still tells.
+	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::updateRequest, widget_p,
+		[state_p](const QRect &, int dy)
+		{
+			if (dy != 0)
+			{
+				AnnounceViewLines(state_p);
+			}
+		}));
+	state_p->tes_links.append(QObject::connect(widget_p->verticalScrollBar(), &QScrollBar::valueChanged, widget_p,
+		[state_p]() { AnnounceViewLines(state_p); }));
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::cursorPositionChanged, widget_p,
 		[state_p]() { AnnounceCursor(state_p); }));
 	// Connected before any highlighter's own: a long word switches the wrap

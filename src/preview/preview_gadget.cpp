@@ -400,20 +400,46 @@ IPTR MarkdownPreview_Deliver(Object *object_p, MarkdownPreviewData *mpd_p)
 	return 0;
 }
 
-// The pane follows the writing: it shows the block the cursor's line is in
-// (the last block starting at or above that line).
-IPTR MarkdownPreview_FollowCursor(Object *object_p, MarkdownPreviewData *mpd_p)
+// Shows the block the text's line `line` is in (the last block starting at
+// or above that line).
+void ShowBlockOfLine(Object *object_p, MarkdownPreviewData *mpd_p, IPTR line)
 {
 	const std::vector<uint32> &lines = mpd_p->mpd_block_lines_p->mpl_lines;
-	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || lines.empty())
+	auto it = std::upper_bound(lines.begin(), lines.end(), static_cast<uint32>(std::min<IPTR>(line, UINT32_MAX)));
+	size_t block = it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
+	SetAttrs(object_p, MUIA_HTMLView_ShowBlock, block, TAG_DONE);
+}
+
+// The pane follows the writing: it shows the block the cursor's line is in.
+IPTR MarkdownPreview_FollowCursor(Object *object_p, MarkdownPreviewData *mpd_p)
+{
+	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || mpd_p->mpd_block_lines_p->mpl_lines.empty())
 	{
 		return 0;
 	}
 	IPTR line = 0;
 	GetAttr(MUIA_TextEditor_CursorY, mpd_p->mpd_text_editor_p, &line);
-	auto it = std::upper_bound(lines.begin(), lines.end(), static_cast<uint32>(std::min<IPTR>(line, UINT32_MAX)));
-	size_t block = it == lines.begin() ? 0 : static_cast<size_t>(it - lines.begin()) - 1;
-	SetAttrs(object_p, MUIA_HTMLView_ShowBlock, block, TAG_DONE);
+	ShowBlockOfLine(object_p, mpd_p, line);
+	return 0;
+}
+
+// ... and the reading: text scrolled away from the cursor brings the block
+// of its first line in view. While the cursor is in view the pane keeps the
+// cursor's block in view, so typing at the foot of the view does not pull
+// the pane back to the view's top.
+IPTR MarkdownPreview_FollowView(Object *object_p, MarkdownPreviewData *mpd_p)
+{
+	if (!mpd_p->mpd_active_flag || !mpd_p->mpd_text_editor_p || mpd_p->mpd_block_lines_p->mpl_lines.empty())
+	{
+		return 0;
+	}
+	IPTR top = 0;
+	IPTR bottom = 0;
+	IPTR cursor = 0;
+	GetAttr(MUIA_TextEditor_TopLine, mpd_p->mpd_text_editor_p, &top);
+	GetAttr(MUIA_TextEditor_BottomLine, mpd_p->mpd_text_editor_p, &bottom);
+	GetAttr(MUIA_TextEditor_CursorY, mpd_p->mpd_text_editor_p, &cursor);
+	ShowBlockOfLine(object_p, mpd_p, cursor >= top && cursor <= bottom ? cursor : top);
 	return 0;
 }
 
@@ -569,6 +595,7 @@ IPTR MarkdownPreview_Set(Class *class_p, Object *object_p, Msg msg_p)
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_HasChanged, MUIV_EveryTime, object_p, 1, MPM_TextChanged);
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MEA_Filename, MUIV_EveryTime, object_p, 1, MPM_Refresh);
 				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_CursorY, MUIV_EveryTime, object_p, 1, MPM_FollowCursor);
+				IDoMethod(mpd_p->mpd_text_editor_p, MUIM_Notify, MUIA_TextEditor_TopLine, MUIV_EveryTime, object_p, 1, MPM_FollowView);
 			}
 			NoteChange(object_p, mpd_p, true);
 			break;
@@ -692,6 +719,8 @@ IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return MarkdownPreview_Export(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	case MPM_FollowCursor:
 		return MarkdownPreview_FollowCursor(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
+	case MPM_FollowView:
+		return MarkdownPreview_FollowView(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	case MPM_Deliver:
 		return MarkdownPreview_Deliver(object_p, InstData<MarkdownPreviewData>(class_p, object_p));
 	default:

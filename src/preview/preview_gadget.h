@@ -25,6 +25,7 @@ extern "C" {
 #define MPM_Export      0xF9440803u /* (pushed by the worker) hand it the current text */
 #define MPM_Deliver     0xF9440804u /* (pushed by the worker) show what it made */
 #define MPM_FollowCursor 0xF9440805u /* the editor's cursor moved to another line: scroll to its place */
+#define MPM_FollowView   0xF9440809u /* the editor's view scrolled: to the cursor's place while it is in view, else to the view's first line's */
 
 /* The text shown instead of a document that could not be converted. */
 #define S_PREVIEW_NOTICE_S "Failed to convert Markdown to HTML"

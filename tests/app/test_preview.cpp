@@ -431,6 +431,60 @@ TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 	EXPECT_EQ(Browser()->cursorRect(Browser()->cursorForPosition(QPoint(20, 20))).topLeft(), place);
 }
 
+// Reading without moving the cursor: text scrolled away from the cursor
+// brings the paragraph at the top of the text's view into the pane; while
+// the cursor is in view, scrolling leaves the pane with the cursor.
+TEST_F(PreviewTest, TheTextScrolledAwayFromTheCursorBringsItsFirstLineIntoView)
+{
+	ShowPreview();
+	std::string text;
+	for (int i = 0; i < 3000; ++i)
+	{
+		text += "Paragraph " + std::to_string(i) + " with *some* words.\n\n";
+	}
+	ShowText(text);
+	QScrollBar *bar_p = Browser()->verticalScrollBar();
+	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
+	auto in_view = [&](const std::string &words) {
+		QTextCursor cursor = Browser()->document()->find(QString::fromStdString(words));
+		if (cursor.isNull())
+		{
+			return false;
+		}
+		const QRect rect = Browser()->cursorRect(cursor);
+		return rect.bottom() > 0 && rect.top() < Browser()->viewport()->height();
+	};
+	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
+	if (!edit_p)
+	{
+		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
+	}
+	ASSERT_NE(edit_p, nullptr);
+	edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(0)));
+	QApplication::processEvents();
+
+	for (int paragraph : {1000, 2500, 40})
+	{
+		edit_p->verticalScrollBar()->setValue(2 * paragraph);
+		QApplication::processEvents();
+		IPTR top = 0;
+		GetAttr(MUIA_TextEditor_TopLine, s_editor_p, &top);
+		EXPECT_EQ(static_cast<IPTR>(2 * paragraph), top);
+		EXPECT_TRUE(in_view("Paragraph " + std::to_string(paragraph) + " ")) << paragraph;
+		EXPECT_EQ(0u, edit_p->textCursor().blockNumber()) << "the cursor stays where it was";
+	}
+
+	// Back to the cursor's part of the text: a small scroll with the cursor
+	// in view does not move the pane.
+	edit_p->verticalScrollBar()->setValue(0);
+	QApplication::processEvents();
+	ASSERT_TRUE(in_view("Paragraph 0 "));
+	const int place = bar_p->value();
+	edit_p->verticalScrollBar()->setValue(1);
+	QApplication::processEvents();
+	EXPECT_EQ(place, bar_p->value());
+}
+
 TEST_F(PreviewTest, ShownStateAndDivisionAreKeptWithTheWindowPlace)
 {
 	ShowPreview();

@@ -274,6 +274,8 @@ struct MUIS_TheBar_Button
  * MUIM_TextEditor_ExportBytes writes. An edit says which units replaced
  * which; a new text (loaded, cleared, or a change the widget could not
  * describe) hands over all of them. The units are valid during the call. */
+#define MUIA_TextEditor_TopLine       0x80F13808u /* get, notifies: the first line in view (0-based), as the view scrolls */
+#define MUIA_TextEditor_BottomLine    0x80F13809u /* get: the last line in view (0-based); set before TopLine is announced */
 #define MUIA_TextEditor_ChangeHook    0x80F13807u /* struct Hook *, or null */
 #define MUIM_TextEditor_ImportUnits   0x80F13815u /* const TextEditorUnits *: sets the text in units with its codec, like ImportBytes */
 
