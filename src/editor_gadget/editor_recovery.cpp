@@ -285,8 +285,11 @@ IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEdit
 			".\nLast change: ", when,
 			text.rt_complete_flag ? "" : "\nThe end of the text was damaged and is missing.",
 			"\n\nRecover the unsaved text?", static_cast<const char *>(nullptr));
+		/* Later takes the last place, the one Escape, the close button and
+		 * a requester that cannot be shown answer (0): only the user's own
+		 * choice of Discard deletes unsaved text. */
 		const int32 answer = ShowRequester("Recover Unsaved Text", message_s ? message_s : name_s,
-			"_Recover|_Later|_Discard", REQIMAGE_QUESTION);
+			"_Recover|_Discard|_Later", REQIMAGE_QUESTION);
 		FreeCopiedString(message_s);
 		if (answer == 1)
 		{
@@ -303,7 +306,7 @@ IPTR MarkdownEditor_OfferRecovery(Class *class_p, Object *object_p, MarkdownEdit
 			/* One text fits the editor; the others wait for the next offer. */
 			break;
 		}
-		if (answer == 0)
+		if (answer == 2)
 		{
 			DeleteKeptJournal(entries_p[i].je_path_s, claim);
 		}

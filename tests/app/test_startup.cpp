@@ -187,7 +187,7 @@ TEST_F(StartupTest, BothStartsOfferUnsavedTextAfterLoadingTheFile)
 		ASSERT_TRUE(view.rv_loop_ran);
 		ASSERT_EQ(recorder->messages.size(), 1u);
 		EXPECT_EQ(recorder->messages[0].title, "Recover Unsaved Text");
-		EXPECT_EQ(recorder->messages[0].buttons, "_Recover|_Later|_Discard");
+		EXPECT_EQ(recorder->messages[0].buttons, "_Recover|_Discard|_Later");
 		EXPECT_NE(recorder->messages[0].body.find(kept), std::string::npos) << recorder->messages[0].body;
 		EXPECT_EQ(view.rv_text, "kept, never saved");
 		EXPECT_EQ(view.rv_filename, kept);

@@ -337,7 +337,7 @@ TEST_F(EditorJournalTest, RecoverPutsTheTextBackUnsavedWithItsName)
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	const RecordedMessage &message = recorder_->messages[0];
 	EXPECT_EQ(message.title, "Recover Unsaved Text");
-	EXPECT_EQ(message.buttons, "_Recover|_Later|_Discard");
+	EXPECT_EQ(message.buttons, "_Recover|_Discard|_Later");
 	EXPECT_NE(message.body.find(filename), std::string::npos) << message.body;
 	EXPECT_NE(message.body.find("Last change:"), std::string::npos) << message.body;
 
@@ -359,14 +359,15 @@ TEST_F(EditorJournalTest, RecoverPutsTheTextBackUnsavedWithItsName)
 TEST_F(EditorJournalTest, LaterKeepsDiscardDeletesAndAnUnnamedDocumentIsSaidSo)
 {
 	const std::string kept = KeepJournal("kept", nullptr);
-	recorder_->AnswerNextMessage(2);
+	// Later: the last button, which Escape and the close button answer too.
+	recorder_->AnswerNextMessage(0);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 	ASSERT_EQ(recorder_->messages.size(), 1u);
 	EXPECT_NE(recorder_->messages[0].body.find("an unnamed document"), std::string::npos);
 	EXPECT_TRUE(std::filesystem::exists(kept));
 	EXPECT_EQ(GetText(), "");
 
-	recorder_->AnswerNextMessage(0);
+	recorder_->AnswerNextMessage(2);
 	IDoMethod(editor_p_, MEM_OfferRecovery);
 	EXPECT_EQ(recorder_->messages.size(), 2u);
 	EXPECT_FALSE(std::filesystem::exists(kept));
