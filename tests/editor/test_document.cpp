@@ -408,7 +408,7 @@ TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
 				struct stat status = {};
 				ASSERT_EQ(stat(path.c_str(), &status), 0);
 				WriteWholeFile(path, "theirs");
-				struct timespec times[2] = {status.st_atim, status.st_mtim};
+				decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
 				times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
 				ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 			}, "theirs"},
@@ -418,7 +418,7 @@ TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
 				ASSERT_EQ(stat(path.c_str(), &status), 0);
 				const std::filesystem::path other = path.string() + ".new";
 				WriteWholeFile(other, "theirs");
-				const struct timespec times[2] = {status.st_atim, status.st_mtim};
+				const decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
 				ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
 				std::filesystem::rename(other, path);
 			}, "theirs"},

@@ -363,7 +363,7 @@ TEST(FileStampTest, EveryKindOfChangeShows)
 
 	struct stat status;
 	ASSERT_EQ(stat(path.c_str(), &status), 0);
-	const struct timespec same_times[2] = {status.st_atim, status.st_mtim};
+	const decltype(stat::st_atim) same_times[2] = {status.st_atim, status.st_mtim};
 
 	// Another size; the same size a nanosecond later; the same size and time
 	// in another file put in its place.
@@ -372,7 +372,7 @@ TEST(FileStampTest, EveryKindOfChangeShows)
 	EXPECT_FALSE(SameFileStamp(&read_stamp, &now));
 
 	ASSERT_TRUE(WriteWholeFile(path, "first"));
-	struct timespec later[2] = {status.st_atim, status.st_mtim};
+	decltype(stat::st_atim) later[2] = {status.st_atim, status.st_mtim};
 	later[1].tv_nsec = (later[1].tv_nsec + 1) % 1000000000;
 	ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
 	ASSERT_TRUE(ExamineFileStamp(path.c_str(), &now));

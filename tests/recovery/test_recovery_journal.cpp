@@ -120,7 +120,7 @@ protected:
 	// Sets a kept journal's time of last change (its file's time).
 	static void SetChangeTime(const std::string &path, int64 time)
 	{
-		struct timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+		decltype(stat::st_atim) times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
 		ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 	}
 
