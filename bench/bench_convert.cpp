@@ -32,7 +32,8 @@ using namespace bench_documents;
 const std::string &GetDocument(int kind, size_t size)
 {
 	static std::string s_documents[2][3];
-	const int index = size <= 100 * 1000 ? 0 : size <= 1000 * 1000 ? 1 : 2;
+	const int index = size <= 100 * 1000 ? 0 : size <= 1000 * 1000 ? 1
+																   : 2;
 	std::string &document = s_documents[kind][index];
 	if (document.empty())
 	{
@@ -120,12 +121,12 @@ void BM_ConvertText(benchmark::State &state)
 
 void DocumentArguments(benchmark::internal::Benchmark *benchmark)
 {
-	benchmark->ArgNames({ "kind", "bytes" });
-	for (int kind : { DK_MIXED, DK_SHORT_LINES })
+	benchmark->ArgNames({"kind", "bytes"});
+	for (int kind : {DK_MIXED, DK_SHORT_LINES})
 	{
-		for (int64_t size : { 100 * 1000, 1000 * 1000, 10 * 1000 * 1000 })
+		for (int64_t size : {100 * 1000, 1000 * 1000, 10 * 1000 * 1000})
 		{
-			benchmark->Args({ kind, size });
+			benchmark->Args({kind, size});
 		}
 	}
 	benchmark->Unit(benchmark::kMillisecond);

@@ -29,9 +29,30 @@ private:
 };
 
 inline const char *const S_WORDS[] = {
-	"markdown", "editor", "converts", "the", "text", "into", "a", "complete",
-	"document", "with", "headings", "lists", "and", "tables", "of", "values",
-	"while", "every", "line", "keeps", "its", "place", "in", "order",
+	"markdown",
+	"editor",
+	"converts",
+	"the",
+	"text",
+	"into",
+	"a",
+	"complete",
+	"document",
+	"with",
+	"headings",
+	"lists",
+	"and",
+	"tables",
+	"of",
+	"values",
+	"while",
+	"every",
+	"line",
+	"keeps",
+	"its",
+	"place",
+	"in",
+	"order",
 };
 
 inline void AppendWords(std::string &text, Sequence &sequence, int count)

@@ -25,8 +25,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 struct BenchSetup
 {

@@ -23,8 +23,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 
 // The same 10 MB of prose as the editor benchmark's typing figures.
 std::string MakeProse(size_t size)

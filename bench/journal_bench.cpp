@@ -44,8 +44,7 @@
 
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 using Nanoseconds = qint64;
 

@@ -35,8 +35,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 enum LineKind
 {

@@ -53,8 +53,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 using Nanoseconds = qint64;
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 	line.resize(std::strlen(line.c_str()));
 
 	static const char S_SENTINEL_S[] = "untouched";
-	IPTR args[2] = { reinterpret_cast<IPTR>(S_SENTINEL_S), reinterpret_cast<IPTR>(S_SENTINEL_S) };
+	IPTR args[2] = {reinterpret_cast<IPTR>(S_SENTINEL_S), reinterpret_cast<IPTR>(S_SENTINEL_S)};
 	struct RDArgs rdargs = {};
 	rdargs.rda_Line = line.c_str();
 	struct RDArgs *result_p = ReadArgs("SETTINGS/K,FILE", args, &rdargs);

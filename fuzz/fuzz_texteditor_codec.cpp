@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data_p, size_t size)
 	document.setPlainText(decoded);
 	const QString raw = document.toRawText();
 
-	for (BOOL allow_nul_flag : { TRUE, FALSE })
+	for (BOOL allow_nul_flag : {TRUE, FALSE})
 	{
 		size_t length = 0;
 		uint32 error = MUIV_TextEditor_ExportError_None;

@@ -7,6 +7,6 @@
 #include "platform/exec.h"
 
 #define DB_LOG(format, ...) \
-	DebugPrintF("%s %ld - " format, __FILE__, (long) __LINE__ __VA_OPT__(,) __VA_ARGS__)
+	DebugPrintF("%s %ld - " format, __FILE__, (long) __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 
 #endif

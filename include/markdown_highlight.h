@@ -26,14 +26,14 @@ extern "C" {
 /* The constructs that the preferences switch on (MHO_...); everything else
  * (headings, emphasis, code, links, quotes, lists, rules, fenced code) is
  * always read. */
-#define MHO_TABLES          0x0001u /* pipe tables */
-#define MHO_TASK_LISTS      0x0002u /* "[ ]" and "[x]" after a list marker */
-#define MHO_STRIKETHROUGH   0x0004u /* ~text~ and ~~text~~ */
-#define MHO_UNDERLINE       0x0008u /* _text_ underlines instead of emphasising */
-#define MHO_LATEX_MATHS     0x0010u /* $...$ and $$...$$ */
-#define MHO_HTML_BLOCKS     0x0020u /* lines that begin with a tag or comment */
-#define MHO_HTML_SPANS      0x0040u /* tags and comments anywhere */
-#define MHO_INDENTED_CODE   0x0080u /* lines indented by four columns are code */
+#define MHO_TABLES        0x0001u /* pipe tables */
+#define MHO_TASK_LISTS    0x0002u /* "[ ]" and "[x]" after a list marker */
+#define MHO_STRIKETHROUGH 0x0004u /* ~text~ and ~~text~~ */
+#define MHO_UNDERLINE     0x0008u /* _text_ underlines instead of emphasising */
+#define MHO_LATEX_MATHS   0x0010u /* $...$ and $$...$$ */
+#define MHO_HTML_BLOCKS   0x0020u /* lines that begin with a tag or comment */
+#define MHO_HTML_SPANS    0x0040u /* tags and comments anywhere */
+#define MHO_INDENTED_CODE 0x0080u /* lines indented by four columns are code */
 
 /* The constructs the conversion renders with these preferences, after the
  * same rules as the md4c flags (GetMD4CFlagsFromPrefs): the GitHub dialect
@@ -43,30 +43,30 @@ uint32 GetMarkdownHighlightOptions(const MDPrefs *prefs_p);
 
 enum MarkdownSpanKind
 {
-	MSK_HEADING,       /* an ATX heading line, a setext underline or its title */
+	MSK_HEADING, /* an ATX heading line, a setext underline or its title */
 	MSK_EMPHASIS,
 	MSK_STRONG,
 	MSK_INLINE_CODE,
-	MSK_CODE_BLOCK,    /* fenced (fences included) or indented code, whole line */
-	MSK_LINK,          /* [text](target), [text][ref], <scheme:...> */
-	MSK_IMAGE,         /* ![text](target) */
-	MSK_QUOTE,         /* the '>' markers of a block quote */
-	MSK_LIST_MARKER,   /* -, +, *, 1., 1) */
-	MSK_TASK_MARKER,   /* [ ], [x] */
+	MSK_CODE_BLOCK,  /* fenced (fences included) or indented code, whole line */
+	MSK_LINK,        /* [text](target), [text][ref], <scheme:...> */
+	MSK_IMAGE,       /* ![text](target) */
+	MSK_QUOTE,       /* the '>' markers of a block quote */
+	MSK_LIST_MARKER, /* -, +, *, 1., 1) */
+	MSK_TASK_MARKER, /* [ ], [x] */
 	MSK_RULE,
-	MSK_HTML,          /* tags and comments */
+	MSK_HTML, /* tags and comments */
 	MSK_STRIKETHROUGH,
 	MSK_UNDERLINE,
-	MSK_MATHS,         /* a LaTeX maths span, its dollars included */
-	MSK_TABLE,         /* a table's pipes and its delimiter row */
+	MSK_MATHS, /* a LaTeX maths span, its dollars included */
+	MSK_TABLE, /* a table's pipes and its delimiter row */
 	MSK_COUNT
 };
 
 typedef struct MarkdownSpan
 {
-	uint32 ms_start;  /* in UTF-16 code units from the line's start */
+	uint32 ms_start; /* in UTF-16 code units from the line's start */
 	uint32 ms_length;
-	uint32 ms_kind;   /* a MarkdownSpanKind */
+	uint32 ms_kind; /* a MarkdownSpanKind */
 } MarkdownSpan;
 
 /* Where a scan puts its spans: in the order they should be applied (later
@@ -86,9 +86,9 @@ typedef struct MarkdownSpanList
 #define S_MARKDOWN_SCAN_LIMIT 10000u
 
 /* What the line below tells a line (LookAheadMarkdownLine). */
-#define MLA_NONE          0u
-#define MLA_SETEXT_TITLE  1u /* an underline ("===" or "---") makes the line a title */
-#define MLA_TABLE_HEADER  2u /* a delimiter row makes the line a table's header */
+#define MLA_NONE         0u
+#define MLA_SETEXT_TITLE 1u /* an underline ("===" or "---") makes the line a title */
+#define MLA_TABLE_HEADER 2u /* a delimiter row makes the line a table's header */
 
 /* Reads one line given the state the line before left and what the line
  * below tells it (an MLA_ value), appends its spans when spans_p is not null

@@ -73,9 +73,9 @@ typedef struct HTMLBlock
 /* The body of a conversion cut into its top-level blocks. */
 typedef struct HTMLBlockList
 {
-	char *hbl_body_s;         /* md4c's fragment, exactly as ConvertText without the frame writes it */
-	size_t hbl_length;        /* its bytes */
-	HTMLBlock *hbl_blocks_p;  /* in order; the last one ends at hbl_length */
+	char *hbl_body_s;        /* md4c's fragment, exactly as ConvertText without the frame writes it */
+	size_t hbl_length;       /* its bytes */
+	HTMLBlock *hbl_blocks_p; /* in order; the last one ends at hbl_length */
 	size_t hbl_count;
 } HTMLBlockList;
 

@@ -19,7 +19,7 @@ typedef enum Dialect
 /* The ten option fields hold 0 (off) or 1 (on). */
 typedef struct MDPrefs
 {
-	uint32 mdp_dialect;                 /* a Dialect value */
+	uint32 mdp_dialect; /* a Dialect value */
 	uint32 mdp_tables;
 	uint32 mdp_task_lists;
 	uint32 mdp_collapse_whitespace;

@@ -39,7 +39,7 @@ extern "C" {
 #endif
 
 /* The newest journals kept, and for how long. */
-#define RJ_MAX_JOURNALS 50
+#define RJ_MAX_JOURNALS    50
 #define RJ_MAX_AGE_SECONDS (30L * 24L * 60L * 60L)
 
 /* How long the writer gathers edits before they go to the disk together. */
@@ -58,10 +58,10 @@ typedef struct JournalCodec
 /* What a kept journal holds. */
 typedef struct RecoveredText
 {
-	char *rt_path_s;       /* the journal file; owned */
-	char *rt_filename_s;   /* the document's file name, or null; owned */
-	uint16 *rt_units_p;    /* the text; owned (FreeVec) */
-	size_t rt_count;       /* units in rt_units_p */
+	char *rt_path_s;     /* the journal file; owned */
+	char *rt_filename_s; /* the document's file name, or null; owned */
+	uint16 *rt_units_p;  /* the text; owned (FreeVec) */
+	size_t rt_count;     /* units in rt_units_p */
 	JournalCodec rt_codec;
 	int64 rt_time;         /* time of the last change, seconds since 1970 */
 	BOOL rt_complete_flag; /* FALSE: the journal was torn or damaged after its base copy */
@@ -71,9 +71,9 @@ typedef struct RecoveredText
 typedef struct JournalEntry
 {
 	char *je_path_s;
-	char *je_filename_s;   /* or null */
+	char *je_filename_s; /* or null */
 	int64 je_time;
-	uint64 je_size;        /* bytes of the journal file */
+	uint64 je_size; /* bytes of the journal file */
 } JournalEntry;
 
 /* The recovery folder (a new string, FreeCopiedString), or null when no

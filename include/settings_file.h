@@ -28,8 +28,8 @@ extern const char *const S_HTML_SPANS_S;
 extern const char *const S_INDENTED_CODE_BLOCK_S;
 extern const char *const S_TRANSLATE_HTML_ENTITIES_S;
 extern const char *const S_DIALECT_S;
-extern const char *const S_DIALECT_GITHUB_S;       /* "github" */
-extern const char *const S_DIALECT_COMMON_MARK_S;  /* "common_mark" */
+extern const char *const S_DIALECT_GITHUB_S;      /* "github" */
+extern const char *const S_DIALECT_COMMON_MARK_S; /* "common_mark" */
 
 /* A default record with the file at path_s loaded into it, or null when
  * memory is short or the load failed (after its requester). */

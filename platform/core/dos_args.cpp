@@ -29,8 +29,8 @@ struct TemplateItem
 struct ArgWord
 {
 	std::string aw_text;
-	bool aw_quoted_flag = false;            // began with a quote: never a keyword
-	size_t aw_equals = std::string::npos;   // first '=' outside quotes
+	bool aw_quoted_flag = false;          // began with a quote: never a keyword
+	size_t aw_equals = std::string::npos; // first '=' outside quotes
 };
 
 struct ItemValues

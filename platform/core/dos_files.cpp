@@ -29,8 +29,8 @@ bool s_current_dir_known = false;
 
 bool IsURLName(CONST_STRPTR name_s)
 {
-	return (name_s[0] == 'U' || name_s[0] == 'u') && (name_s[1] == 'R' || name_s[1] == 'r')
-		&& (name_s[2] == 'L' || name_s[2] == 'l') && name_s[3] == ':';
+	return (name_s[0] == 'U' || name_s[0] == 'u') && (name_s[1] == 'R' || name_s[1] == 'r') &&
+		(name_s[2] == 'L' || name_s[2] == 'l') && name_s[3] == ':';
 }
 
 // The absolute path of an open descriptor: the system's own record of it

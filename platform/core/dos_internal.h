@@ -18,8 +18,8 @@ struct DosHandle
 {
 	uint32 dh_kind;
 	int dh_fd;
-	char *dh_path_s;          /* locks: the absolute path at locking time */
-	BOOL dh_permanent_flag;   /* the start directory's lock and standard input: never released */
+	char *dh_path_s;        /* locks: the absolute path at locking time */
+	BOOL dh_permanent_flag; /* the start directory's lock and standard input: never released */
 };
 
 /* Sets IoErr from errno, with `protection_error` (read or write protected)

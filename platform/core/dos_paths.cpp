@@ -54,8 +54,8 @@ BOOL AddPart(STRPTR dir_buffer, CONST_STRPTR file_s, uint32 size)
 		return FALSE;
 	}
 	size_t file_length = std::strlen(file_s);
-	bool replace_flag = file_s[0] == '/' || dir_length == 0
-		|| (IsVolumePath(dir_buffer) && IsVolumePath(file_s));
+	bool replace_flag = file_s[0] == '/' || dir_length == 0 ||
+		(IsVolumePath(dir_buffer) && IsVolumePath(file_s));
 	if (replace_flag)
 	{
 		if (file_length >= size)

@@ -17,9 +17,9 @@
 
 namespace {
 
-const unsigned char S_HEADER = 0xF0;          // marks a tokenised pattern
-const unsigned char S_HEADER_WILD = 0x01;     // the pattern has wildcards
-const unsigned char S_HEADER_NOCASE = 0x02;   // letters were folded to upper case
+const unsigned char S_HEADER = 0xF0;        // marks a tokenised pattern
+const unsigned char S_HEADER_WILD = 0x01;   // the pattern has wildcards
+const unsigned char S_HEADER_NOCASE = 0x02; // letters were folded to upper case
 
 enum PatternToken : unsigned char
 {
@@ -49,7 +49,9 @@ class PatternWriter
 {
 public:
 	PatternWriter(unsigned char *dest_p, size_t dest_size, bool nocase_flag)
-		: pw_dest_p(dest_p), pw_size(dest_size), pw_nocase_flag(nocase_flag)
+		: pw_dest_p(dest_p),
+		  pw_size(dest_size),
+		  pw_nocase_flag(nocase_flag)
 	{
 	}
 
@@ -287,13 +289,13 @@ int32 Tokenise(CONST_STRPTR source, STRPTR dest_buffer, int32 dest_size, bool no
 
 enum StateKind
 {
-	SK_EMPTY,  // moves on to out1 without reading
-	SK_SPLIT,  // moves on to out1 and out2
-	SK_BYTE,   // reads one byte equal to sk_byte
-	SK_ANY,    // reads one character (a whole UTF-8 sequence when valid)
-	SK_CLASS,  // reads one byte of the set sk_class
-	SK_NOT,    // reads any stretch that the sub-automaton at sk_sub does not match whole
-	SK_MATCH   // the end of an automaton
+	SK_EMPTY, // moves on to out1 without reading
+	SK_SPLIT, // moves on to out1 and out2
+	SK_BYTE,  // reads one byte equal to sk_byte
+	SK_ANY,   // reads one character (a whole UTF-8 sequence when valid)
+	SK_CLASS, // reads one byte of the set sk_class
+	SK_NOT,   // reads any stretch that the sub-automaton at sk_sub does not match whole
+	SK_MATCH  // the end of an automaton
 };
 
 struct State
@@ -316,7 +318,8 @@ struct Fragment
 class PatternAutomaton
 {
 public:
-	PatternAutomaton(const unsigned char *tokens_p, bool nocase_flag) : pa_p(tokens_p), pa_nocase_flag(nocase_flag)
+	PatternAutomaton(const unsigned char *tokens_p, bool nocase_flag) : pa_p(tokens_p),
+																		pa_nocase_flag(nocase_flag)
 	{
 	}
 
@@ -578,7 +581,9 @@ private:
 	size_t CharacterLength(size_t position) const
 	{
 		unsigned char lead = pa_name[position];
-		size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+		size_t length = lead >= 0xF0 && lead < 0xF5 ? 4 : lead >= 0xE0 ? 3
+			: lead >= 0xC2 && lead < 0xE0                              ? 2
+																	   : 1;
 		if (lead >= 0xF5)
 		{
 			length = 1;
@@ -613,8 +618,7 @@ private:
 		{
 			work.swap(pending[position - from]);
 			const uint64 generation = ++pa_generation;
-			auto add = [&](int state, size_t at)
-			{
+			auto add = [&](int state, size_t at) {
 				if (state < 0 || at > n)
 				{
 					return;

@@ -40,16 +40,16 @@
 
 struct FileReplacement
 {
-	BPTR fr_file;                 // the temporary file, open for writing
-	int fr_lock_fd;               // holds the temporary file's lock until it is renamed or removed
-	int fr_dir_fd;                // the target's directory, held open (O_PATH)
-	std::string fr_directory;     // how that directory was reached, for messages
-	std::string fr_temp_name;     // the temporary file's name in that directory
-	std::string fr_target_name;   // the target's name in it (links followed)
-	bool fr_exists_flag;          // whether there is an old file
-	bool fr_in_place_flag;        // the new text goes over the old file itself
-	struct stat fr_old_status;    // the old file as it was found
-	dev_t fr_temp_device;         // the temporary file, as this process holds it
+	BPTR fr_file;               // the temporary file, open for writing
+	int fr_lock_fd;             // holds the temporary file's lock until it is renamed or removed
+	int fr_dir_fd;              // the target's directory, held open (O_PATH)
+	std::string fr_directory;   // how that directory was reached, for messages
+	std::string fr_temp_name;   // the temporary file's name in that directory
+	std::string fr_target_name; // the target's name in it (links followed)
+	bool fr_exists_flag;        // whether there is an old file
+	bool fr_in_place_flag;      // the new text goes over the old file itself
+	struct stat fr_old_status;  // the old file as it was found
+	dev_t fr_temp_device;       // the temporary file, as this process holds it
 	ino_t fr_temp_inode;
 };
 
@@ -116,7 +116,7 @@ void CloseQuietly(int fd)
 struct TargetPlace
 {
 	int tp_dir_fd = -1;
-	std::string tp_directory;   // the directory as a path ("" for the current one)
+	std::string tp_directory; // the directory as a path ("" for the current one)
 	std::string tp_name;
 	bool tp_exists_flag = false;
 	struct stat tp_status = {};

@@ -251,8 +251,10 @@ BOOL SameFileStamp(const struct FileStamp *a_p, const struct FileStamp *b_p)
 	{
 		return FALSE;
 	}
-	return a_p->fs_device == b_p->fs_device && a_p->fs_inode == b_p->fs_inode && a_p->fs_size == b_p->fs_size
-		&& a_p->fs_seconds == b_p->fs_seconds && a_p->fs_nanoseconds == b_p->fs_nanoseconds ? TRUE : FALSE;
+	return a_p->fs_device == b_p->fs_device && a_p->fs_inode == b_p->fs_inode && a_p->fs_size == b_p->fs_size &&
+			a_p->fs_seconds == b_p->fs_seconds && a_p->fs_nanoseconds == b_p->fs_nanoseconds
+		? TRUE
+		: FALSE;
 }
 
 } // extern "C"

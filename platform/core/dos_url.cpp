@@ -135,8 +135,7 @@ bool SpawnOpener(CONST_STRPTR url_s)
 	}
 	try
 	{
-		std::thread([pid]()
-		{
+		std::thread([pid]() {
 			int status;
 			while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
 			{

@@ -129,8 +129,8 @@ APTR AllocateBlock(size_t size, const struct TagItem *tags)
 		// A zero fill comes from calloc, which knows when memory is fresh
 		// and zero already.
 		header_p = static_cast<BlockHeader *>(zero_fill
-			? std::calloc(1, sizeof(BlockHeader) + size)
-			: std::malloc(sizeof(BlockHeader) + size));
+				? std::calloc(1, sizeof(BlockHeader) + size)
+				: std::malloc(sizeof(BlockHeader) + size));
 		if (!header_p)
 		{
 			return nullptr;

@@ -12,7 +12,6 @@
 
 #include <string>
 
-
 namespace {
 
 struct AboutboxState

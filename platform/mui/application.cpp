@@ -545,12 +545,14 @@ IPTR ApplicationDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		}
 		std::vector<IPTR> message(args_p + 3, args_p + 3 + count);
 		message.push_back(0);
-		QMetaObject::invokeMethod(qt_application_p, [target_p, message]() mutable {
-			if (IsObjectAlive(target_p))
-			{
-				IDoMethodA(target_p, reinterpret_cast<Msg>(message.data()));
-			}
-		}, Qt::QueuedConnection);
+		QMetaObject::invokeMethod(
+			qt_application_p, [target_p, message]() mutable {
+				if (IsObjectAlive(target_p))
+				{
+					IDoMethodA(target_p, reinterpret_cast<Msg>(message.data()));
+				}
+			},
+			Qt::QueuedConnection);
 		WakeGuiEvents();
 		return TRUE;
 	}

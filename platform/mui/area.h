@@ -15,7 +15,7 @@
 struct AreaData
 {
 	QPointer<QWidget> *ad_widget_pp; // the backing widget (owned)
-	QString *ad_help_p;               // short help, kept until the widget exists
+	QString *ad_help_p;              // short help, kept until the widget exists
 	BOOL ad_disabled;
 	uint32 ad_frame;
 	const char *ad_frame_title_s;

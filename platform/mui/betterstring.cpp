@@ -20,7 +20,6 @@
 #include "area.h"
 #include "gadgets.h"
 
-
 #include <QLineEdit>
 #include <QValidator>
 
@@ -142,7 +141,7 @@ public:
 		return !if_reject.contains(character);
 	}
 
-	QString if_last;        // the field's text before the edit being checked
+	QString if_last; // the field's text before the edit being checked
 	QString if_accept;
 	QString if_reject;
 	bool if_accept_all_flag = true;

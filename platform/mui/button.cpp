@@ -11,7 +11,6 @@
 #include "images.h"
 #include "text_escapes.h"
 
-
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -21,7 +20,7 @@ namespace {
 
 struct ButtonData
 {
-	char *bd_text_s;  // owned copy (FreeVec), or null
+	char *bd_text_s; // owned copy (FreeVec), or null
 	BOOL bd_pressed;
 };
 

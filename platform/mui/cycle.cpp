@@ -8,7 +8,6 @@
 #include "area.h"
 #include "gadgets.h"
 
-
 #include <QComboBox>
 
 namespace {

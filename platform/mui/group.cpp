@@ -159,7 +159,7 @@ void DefaultLayout(Object *group_p, GroupState *state_p, QWidget *container_p)
 		// A grid, filled row by row; with a row count the column count
 		// follows from the number of children.
 		int columns = state_p->gs_columns > 0 ? static_cast<int>(state_p->gs_columns)
-			: std::max(1, (count + static_cast<int>(state_p->gs_rows) - 1) / static_cast<int>(state_p->gs_rows));
+											  : std::max(1, (count + static_cast<int>(state_p->gs_rows) - 1) / static_cast<int>(state_p->gs_rows));
 		QGridLayout *grid_p = new QGridLayout(container_p);
 		for (int i = 0; i < count; ++i)
 		{

@@ -276,8 +276,8 @@ QString MarkedBlockHTML(const QString &html, size_t index)
 		if (c == QLatin1Char('<'))
 		{
 			const QStringView rest = QStringView(html).mid(i);
-			if (rest.startsWith(QLatin1String("<!--")) || rest.startsWith(QLatin1String("<style"), Qt::CaseInsensitive)
-				|| rest.startsWith(QLatin1String("<script"), Qt::CaseInsensitive) || rest.startsWith(QLatin1String("<img"), Qt::CaseInsensitive))
+			if (rest.startsWith(QLatin1String("<!--")) || rest.startsWith(QLatin1String("<style"), Qt::CaseInsensitive) ||
+				rest.startsWith(QLatin1String("<script"), Qt::CaseInsensitive) || rest.startsWith(QLatin1String("<img"), Qt::CaseInsensitive))
 			{
 				return html;
 			}
@@ -403,8 +403,8 @@ public:
 		size_t suffix = 0;
 		if (had_blocks_flag)
 		{
-			while (suffix < old_count - prefix && suffix < new_count - prefix
-				&& hvb_blocks.hvbl_hash[old_count - 1 - suffix] == list_p->hvbl_hash[new_count - 1 - suffix])
+			while (suffix < old_count - prefix && suffix < new_count - prefix &&
+				hvb_blocks.hvbl_hash[old_count - 1 - suffix] == list_p->hvbl_hash[new_count - 1 - suffix])
 			{
 				++suffix;
 			}
@@ -537,8 +537,7 @@ private:
 
 	double Estimate(size_t index) const
 	{
-		const double lines = hvb_blocks.hvbl_breaks[index]
-			+ std::floor(hvb_blocks.hvbl_characters[index] * hvb_character_width / hvb_text_width);
+		const double lines = hvb_blocks.hvbl_breaks[index] + std::floor(hvb_blocks.hvbl_characters[index] * hvb_character_width / hvb_text_width);
 		return std::max(1.0, lines) * hvb_line_height * hvb_scale;
 	}
 
@@ -663,8 +662,8 @@ private:
 		// Blocks taller than estimated may leave the view uncovered; laid
 		// out once more with their real heights they cover it.
 		const double view_top = verticalScrollBar()->value();
-		const bool short_flag = (first > 0 && view_top < BlockTop(first))
-			|| (last < count && view_top + viewport()->height() > BlockTop(last));
+		const bool short_flag = (first > 0 && view_top < BlockTop(first)) ||
+			(last < count && view_top + viewport()->height() > BlockTop(last));
 		if (short_flag && hvb_render_depth < 2)
 		{
 			++hvb_render_depth;
@@ -770,11 +769,11 @@ private:
 	bool hvb_relayout_pending_flag = false;
 	int hvb_render_depth = 0;
 	HTMLViewBlockList hvb_blocks;
-	std::vector<double> hvb_heights;    // as laid out, or -1: not yet
-	std::vector<double> hvb_positions;  // top of each block below the margin, and the end
-	size_t hvb_first = 0;               // the blocks laid out: [first, last)
+	std::vector<double> hvb_heights;   // as laid out, or -1: not yet
+	std::vector<double> hvb_positions; // top of each block below the margin, and the end
+	size_t hvb_first = 0;              // the blocks laid out: [first, last)
 	size_t hvb_last = 0;
-	double hvb_scale = 1.0;             // laid-out heights against the estimates
+	double hvb_scale = 1.0; // laid-out heights against the estimates
 	double hvb_next_scale = 1.0;
 	double hvb_character_width = 8.0;
 	double hvb_line_height = 16.0;

@@ -112,7 +112,6 @@ void EnsureIconTheme()
 	}
 }
 
-
 const ToolbarIconName *FindToolbarIconName(const char *base_s, size_t length)
 {
 	for (const ToolbarIconName &entry : S_TOOLBAR_ICONS)

@@ -6,7 +6,6 @@
 #include "gadgets.h"
 #include "text_escapes.h"
 
-
 extern "C" Object *MUI_MakeObjectA(int32 type, IPTR *params)
 {
 	MuiEnsureStarted();

@@ -122,7 +122,7 @@ void HideChild(MenuState *parent_p, Object *child_p)
 		return;
 	}
 	QAction *action_p = child_state_p->ms_action_p ? child_state_p->ms_action_p.data()
-		: (child_state_p->ms_menu_p ? child_state_p->ms_menu_p->menuAction() : nullptr);
+												   : (child_state_p->ms_menu_p ? child_state_p->ms_menu_p->menuAction() : nullptr);
 	if (!action_p)
 	{
 		return;

@@ -66,7 +66,8 @@ QMessageBox::Icon IconFor(uint32 image)
 class KeyboardReturn
 {
 public:
-	KeyboardReturn() : kr_window_p(QApplication::activeWindow()), kr_focus_p(QApplication::focusWidget())
+	KeyboardReturn() : kr_window_p(QApplication::activeWindow()),
+					   kr_focus_p(QApplication::focusWidget())
 	{
 	}
 

@@ -9,7 +9,6 @@
 #include "area.h"
 #include "gadgets.h"
 
-
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>

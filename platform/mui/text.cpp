@@ -8,16 +8,15 @@
 #include "gadgets.h"
 #include "text_escapes.h"
 
-
 #include <QLabel>
 
 namespace {
 
 struct TextData
 {
-	char *td_contents_s;  // owned copy (FreeVec), or null
-	char *td_preparse_s;  // owned copy (FreeVec), or null
-	IPTR td_key_marker;   // 0, or the character that marks the key letter
+	char *td_contents_s; // owned copy (FreeVec), or null
+	char *td_preparse_s; // owned copy (FreeVec), or null
+	IPTR td_key_marker;  // 0, or the character that marks the key letter
 };
 
 Class *s_text_class_p = nullptr;

@@ -78,20 +78,20 @@ class TextEditorWidget;
 struct TextEditorState
 {
 	Object *tes_object_p;
-	QPointer<TextEditorWidget> tes_widget_p;  // owned through the Area class
+	QPointer<TextEditorWidget> tes_widget_p; // owned through the Area class
 	TextCodec tes_codec;
 	uint32 tes_cursor_x;
 	uint32 tes_cursor_y;
-	uint32 tes_top_line;    // the lines in view, as last announced
+	uint32 tes_top_line; // the lines in view, as last announced
 	uint32 tes_bottom_line;
 	IPTR tes_changed;
-	int tes_quiet_depth;           // loading: edits are not announced
-	int tes_command_depth;         // a program command: one announcement at its end
+	int tes_quiet_depth;   // loading: edits are not announced
+	int tes_command_depth; // a program command: one announcement at its end
 	bool tes_change_pending_flag;
 	bool tes_import_lossy_flag;
 	uint32 tes_export_error;
-	uint32 tes_insert_error;       // of the last UTF-8 insertion
-	char *tes_contents_s;          // the text last read through MUIA_TextEditor_Contents
+	uint32 tes_insert_error; // of the last UTF-8 insertion
+	char *tes_contents_s;    // the text last read through MUIA_TextEditor_Contents
 	Object *tes_slider_object_p;
 	QPointer<QScrollBar> tes_slider_p;
 	QList<QMetaObject::Connection> tes_slider_links;
@@ -521,16 +521,14 @@ void AttachSlider(TextEditorState *state_p, Object *slider_object_p)
 	// When the view follows the cursor, Qt moves its scroll bar with the
 	// bar's signals blocked; the view's update request still tells.
 	state_p->tes_slider_links.append(QObject::connect(widget_p, &QPlainTextEdit::updateRequest, slider_p,
-		[state_p](const QRect &, int dy)
-		{
+		[state_p](const QRect &, int dy) {
 			if (dy != 0)
 			{
 				SyncSliderFromEditor(state_p);
 			}
 		}));
 	state_p->tes_slider_links.append(QObject::connect(slider_p, &QScrollBar::valueChanged, own_p,
-		[state_p, own_p](int value)
-		{
+		[state_p, own_p](int value) {
 			if (!state_p->tes_slider_sync_flag)
 			{
 				state_p->tes_slider_sync_flag = true;
@@ -1105,8 +1103,7 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	// Qt may move the scroll bar with its signals blocked (when the view
 	// follows the cursor); the view's update request still tells.
 	state_p->tes_links.append(QObject::connect(widget_p, &QPlainTextEdit::updateRequest, widget_p,
-		[state_p](const QRect &, int dy)
-		{
+		[state_p](const QRect &, int dy) {
 			if (dy != 0)
 			{
 				AnnounceViewLines(state_p);
@@ -1119,8 +1116,7 @@ IPTR TextEditor_New(Class *class_p, Object *object_p, Msg msg_p)
 	// Connected before any highlighter's own: a long word switches the wrap
 	// mode before the highlighter styles the edited lines.
 	state_p->tes_links.append(QObject::connect(widget_p->document(), &QTextDocument::contentsChange, widget_p,
-		[state_p](int position, int removed, int added)
-		{
+		[state_p](int position, int removed, int added) {
 			if (state_p->tes_quiet_depth == 0 && !IsLineHighlighting(state_p->tes_highlighter_p))
 			{
 				CheckEditForLongWord(state_p, position, added);

@@ -58,8 +58,8 @@ struct LineHighlighter
 	QPointer<QTextDocument> lh_document_p;
 	struct TextEditorHighlighter lh_hook;
 	QMetaObject::Connection lh_change_link;
-	int lh_valid_blocks;        // blocks 0..lh_valid_blocks-1 hold their end state
-	int lh_generation;          // bumped when colours or rules change
+	int lh_valid_blocks; // blocks 0..lh_valid_blocks-1 hold their end state
+	int lh_generation;   // bumped when colours or rules change
 	uint32 lh_rules;
 	bool lh_applying_flag;
 	QTextCharFormat lh_formats[MUIV_TextEditor_Colour_Count][S_FLAG_COMBINATIONS];
@@ -206,7 +206,10 @@ void StyleBlock(LineHighlighter *highlighter_p, QTextBlock block, int number, bo
 
 	const QString text = block.text();
 	std::vector<struct TextEditorStyleRange> &styles = highlighter_p->lh_styles;
-	struct TextEditorStyleList list{styles.data(), 0, uint32(styles.size())};
+	struct TextEditorStyleList list
+	{
+		styles.data(), 0, uint32(styles.size())
+	};
 	hook.teh_ScanLine(hook.teh_data_p, Units(text), uint32(text.size()), previous_state, look_ahead, &list);
 	QList<QTextLayout::FormatRange> &ranges = highlighter_p->lh_ranges;
 	ranges.clear();

@@ -10,8 +10,8 @@
 
 struct TextEditorSnapshot
 {
-	QString tes_raw;      // widget form: blocks separated by U+2029
-	TextCodec tes_codec;  // the document's encoding and line ends when taken
+	QString tes_raw;     // widget form: blocks separated by U+2029
+	TextCodec tes_codec; // the document's encoding and line ends when taken
 };
 
 APTR MakeTextEditorSnapshot(const QString &raw, const TextCodec *codec_p)

@@ -205,7 +205,8 @@ void ShowPicture(TheBarState *state_p, TheBarEntry &entry)
 	widget_p->setIcon(icon);
 	// A button without a picture shows its text alone.
 	widget_p->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly
-		: state_p->tbs_labels_shown ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
+			: state_p->tbs_labels_shown        ? Qt::ToolButtonTextUnderIcon
+											   : Qt::ToolButtonIconOnly);
 }
 
 void ShowLabels(TheBarState *state_p, bool shown)
@@ -234,7 +235,8 @@ void FitBar(TheBarState *state_p, QWidget *container_p)
 class TheBarFitter : public QObject
 {
 public:
-	TheBarFitter(Object *bar_p, QWidget *container_p) : QObject(container_p), tbf_bar_p(bar_p)
+	TheBarFitter(Object *bar_p, QWidget *container_p) : QObject(container_p),
+														tbf_bar_p(bar_p)
 	{
 	}
 
@@ -325,7 +327,7 @@ void LayOutBar(Object *bar_p, QWidget *container_p, const std::vector<Object *> 
 	// A bar keeps the height (or width) of its rows; the rest of the window
 	// gets the room.
 	container_p->setSizePolicy(horiz ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed)
-		: QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred));
+									 : QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred));
 	QBoxLayout *outer_p = new QBoxLayout(horiz ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, container_p);
 	outer_p->setContentsMargins(0, 0, 0, 0);
 	outer_p->setSpacing(2);

@@ -583,7 +583,8 @@ IPTR WindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		case MUIA_Window_Window:
 			// The system window exists for the program only while open.
 			*storage_p = state_p->ws_open && state_p->ws_window_p
-				? reinterpret_cast<IPTR>(static_cast<QWidget *>(state_p->ws_window_p.data())) : 0;
+				? reinterpret_cast<IPTR>(static_cast<QWidget *>(state_p->ws_window_p.data()))
+				: 0;
 			return TRUE;
 		case MUIA_Window_Title:
 			*storage_p = state_p->ws_has_title ? reinterpret_cast<IPTR>(state_p->ws_title.c_str()) : 0;

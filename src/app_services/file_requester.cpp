@@ -68,14 +68,14 @@ char *RequestFilename(BOOL save_flag, const char *title_s, const char *file_patt
 	}
 
 	if (AslRequestTags(requester_p,
-		ASLFR_RejectIcons, TRUE,
-		ASLFR_Window, window_p,
-		ASLFR_TitleText, title_s,
-		ASLFR_DoSaveMode, save_flag,
-		ASLFR_DoPatterns, TRUE,
-		ASLFR_InitialPattern, file_pattern_s,
-		ASLFR_InitialFile, initial_file_s,
-		TAG_DONE))
+			ASLFR_RejectIcons, TRUE,
+			ASLFR_Window, window_p,
+			ASLFR_TitleText, title_s,
+			ASLFR_DoSaveMode, save_flag,
+			ASLFR_DoPatterns, TRUE,
+			ASLFR_InitialPattern, file_pattern_s,
+			ASLFR_InitialFile, initial_file_s,
+			TAG_DONE))
 	{
 		char buffer[S_PATH_BUFFER_SIZE];
 		const char *drawer_s = requester_p->fr_Drawer ? requester_p->fr_Drawer : "";

@@ -13,10 +13,9 @@ namespace {
 char *AllocateZeroedBlock(size_t size)
 {
 	struct TagItem tags[] =
-	{
-		{ AVT_ClearWithValue, 0 },
-		{ TAG_DONE, 0 }
-	};
+		{
+			{AVT_ClearWithValue, 0},
+			{TAG_DONE, 0}};
 	return static_cast<char *>(AllocVecTagList64(size, tags));
 }
 
@@ -70,8 +69,8 @@ BOOL AppendToByteBuffer(ByteBuffer *buffer_p, const void *data_p, size_t data_le
 		/* Exactly the content, the new bytes and one spare byte for the
 		 * terminator; a size that cannot be expressed is out of memory. */
 		size_t new_size;
-		if (__builtin_add_overflow(buffer_p->bb_current_index, data_length, &new_size)
-			|| __builtin_add_overflow(new_size, static_cast<size_t>(1), &new_size))
+		if (__builtin_add_overflow(buffer_p->bb_current_index, data_length, &new_size) ||
+			__builtin_add_overflow(new_size, static_cast<size_t>(1), &new_size))
 		{
 			return FALSE;
 		}

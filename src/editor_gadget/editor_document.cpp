@@ -16,8 +16,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 const char S_URL_FILE_PREFIX_S[] = "URL:file=";
 const char S_URL_CHECK_S[] = "URL:NIL:";

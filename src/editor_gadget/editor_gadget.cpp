@@ -14,8 +14,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 
 /* A marker put before and after the marked text. */
 struct SurroundEntry
@@ -26,13 +25,13 @@ struct SurroundEntry
 };
 
 const SurroundEntry S_SURROUND_ENTRIES[] =
-{
-	{MEV_MDEditor_Bold, "**", TRUE},
-	{MEV_MDEditor_Italic, "*", TRUE},
-	{MEV_MDEditor_Strikethrough, "~~", TRUE},
-	{MEV_MDEditor_Code, "`", TRUE},
-	/* Code blocks keep their text exactly, indentation and blank lines included. */
-	{MEV_MDEditor_FencedCode, "\n```\n", FALSE},
+	{
+		{MEV_MDEditor_Bold, "**", TRUE},
+		{MEV_MDEditor_Italic, "*", TRUE},
+		{MEV_MDEditor_Strikethrough, "~~", TRUE},
+		{MEV_MDEditor_Code, "`", TRUE},
+		/* Code blocks keep their text exactly, indentation and blank lines included. */
+		{MEV_MDEditor_FencedCode, "\n```\n", FALSE},
 };
 
 /* The form put before the first marked line, and the one that replaces every
@@ -45,14 +44,14 @@ struct PrefixEntry
 };
 
 const PrefixEntry S_PREFIX_ENTRIES[] =
-{
-	{MEV_MDEditor_Blockquote, "> ", "\n> "},
-	{MEV_MDEditor_H1, "# ", "\n# "},
-	{MEV_MDEditor_H2, "## ", "\n## "},
-	{MEV_MDEditor_H3, "### ", "\n### "},
-	{MEV_MDEditor_H4, "#### ", "\n#### "},
-	{MEV_MDEditor_H5, "##### ", "\n##### "},
-	{MEV_MDEditor_H6, "###### ", "\n###### "},
+	{
+		{MEV_MDEditor_Blockquote, "> ", "\n> "},
+		{MEV_MDEditor_H1, "# ", "\n# "},
+		{MEV_MDEditor_H2, "## ", "\n## "},
+		{MEV_MDEditor_H3, "### ", "\n### "},
+		{MEV_MDEditor_H4, "#### ", "\n#### "},
+		{MEV_MDEditor_H5, "##### ", "\n##### "},
+		{MEV_MDEditor_H6, "###### ", "\n###### "},
 };
 
 const char S_HORIZONTAL_RULE_S[] = "\n---\n";

@@ -20,13 +20,13 @@ extern "C" {
 
 typedef struct MarkdownEditorData
 {
-	Object *med_info_p;     /* the information gadget, or null; not owned */
-	MDPrefs *med_prefs_p;   /* the shared preferences, or null; not owned */
-	char *med_filename_s;   /* the active Markdown file, or null; owned */
+	Object *med_info_p;                    /* the information gadget, or null; not owned */
+	MDPrefs *med_prefs_p;                  /* the shared preferences, or null; not owned */
+	char *med_filename_s;                  /* the active Markdown file, or null; owned */
 	struct RecoveryJournal *med_journal_p; /* unsaved text kept on disk, or null; owned */
-	Object *med_timer_p;    /* looks for the journal's write failures, or null; owned */
-	struct Hook med_change_hook; /* the text widget's changes go to the journal */
-	BOOL med_unsaved_flag;  /* the text differs from what was loaded or saved */
+	Object *med_timer_p;                   /* looks for the journal's write failures, or null; owned */
+	struct Hook med_change_hook;           /* the text widget's changes go to the journal */
+	BOOL med_unsaved_flag;                 /* the text differs from what was loaded or saved */
 } MarkdownEditorData;
 
 /* ---- Class -------------------------------------------------------------- */

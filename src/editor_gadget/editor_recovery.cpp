@@ -23,8 +23,7 @@
 #include <ctime>
 #include <string>
 
-namespace
-{
+namespace {
 
 /* How soon a failed write is told, and how often it is looked for while
  * writing fails. */

@@ -60,9 +60,18 @@ const char *const S_DISABLED_PICS[BID_NUM_BUTTONS + 1] = {
 	TB_IMAGE("forcenewpage_g"), TB_IMAGE("hyperlink_g"), TB_IMAGE("image_g"), TB_IMAGE("insertfootnote_g"), TB_IMAGE("tableadd_g"),
 	nullptr};
 
-#define TB_BUTTON(img, id, text, help) {static_cast<IPTR>(img), static_cast<IPTR>(id), text, help, 0, 0, nullptr, nullptr}
-#define TB_SPACER {MUIV_TheBar_BarSpacer, static_cast<IPTR>(-1), nullptr, nullptr, 0, 0, nullptr, nullptr}
-#define TB_END {MUIV_TheBar_End, static_cast<IPTR>(-1), nullptr, nullptr, 0, 0, nullptr, nullptr}
+#define TB_BUTTON(img, id, text, help)                                                    \
+	{                                                                                     \
+		static_cast<IPTR>(img), static_cast<IPTR>(id), text, help, 0, 0, nullptr, nullptr \
+	}
+#define TB_SPACER                                                                              \
+	{                                                                                          \
+		MUIV_TheBar_BarSpacer, static_cast<IPTR>(-1), nullptr, nullptr, 0, 0, nullptr, nullptr \
+	}
+#define TB_END                                                                           \
+	{                                                                                    \
+		MUIV_TheBar_End, static_cast<IPTR>(-1), nullptr, nullptr, 0, 0, nullptr, nullptr \
+	}
 
 const struct MUIS_TheBar_Button S_BUTTONS[S_NUM_TOOLBAR_ENTRIES] = {
 	TB_BUTTON(0, BID_OPEN, "_Open", "Load a Markdown file.\n\nShortcut: Ctrl+O"),
@@ -261,9 +270,9 @@ struct MenuWiringEntry
 	MenuItemIndex mwe_item;
 	WiringTarget mwe_target;
 	WiringKind mwe_kind;
-	uint32 mwe_id;          // the method or attribute
-	IPTR mwe_value;         // its argument or value
-	int32 mwe_picture;      // the toolbar button whose picture the item shows, or -1
+	uint32 mwe_id;           // the method or attribute
+	IPTR mwe_value;          // its argument or value
+	int32 mwe_picture;       // the toolbar button whose picture the item shows, or -1
 	const char *mwe_image_s; // otherwise the item's own picture, or null for none
 	const char *mwe_what_s;  // for the message when the picture is missing
 };
@@ -526,33 +535,37 @@ void CreateMainWindow(const GUIClasses &classes, GUIParts *parts_p)
 		MUIA_TheBar_DragBar, TRUE,
 		TAG_DONE);
 	s_editor_p = classes.gc_editor_p ? NewObject(classes.gc_editor_p->mcc_Class, nullptr,
-		MUIA_Frame, 2,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "The Markdown source code",
-		TAG_DONE) : nullptr;
+										   MUIA_Frame, 2,
+										   MUIA_FillArea, FALSE,
+										   MUIA_ShortHelp, "The Markdown source code",
+										   TAG_DONE)
+									 : nullptr;
 	parts_p->gp_slider_p = MUI_NewObject("Scrollbar.mui", TAG_DONE);
 	Object *text_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE,
 		MUIA_Group_Child, s_editor_p,
 		MUIA_Group_Child, parts_p->gp_slider_p,
 		TAG_DONE);
 	Object *preview_p = classes.gc_preview_p ? NewObject(classes.gc_preview_p->mcc_Class, nullptr,
-		MUIA_ShowMe, FALSE,
-		MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
-		MUIA_ShortHelp, "The document as it will look in HTML",
-		TAG_DONE) : nullptr;
+												   MUIA_ShowMe, FALSE,
+												   MUIA_ObjectID, MakeID('P', 'R', 'V', 'W'),
+												   MUIA_ShortHelp, "The document as it will look in HTML",
+												   TAG_DONE)
+											 : nullptr;
 	parts_p->gp_preview_p = preview_p;
 	// Text and preview share the row through a divider the user can move;
 	// the division is kept with the window's place.
 	Object *editor_row_p = preview_p ? MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Splitter, TRUE,
-		MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
-		MUIA_Group_Child, text_row_p,
-		MUIA_Group_Child, preview_p,
-		TAG_DONE) : text_row_p;
+										   MUIA_ObjectID, MakeID('E', 'D', 'P', 'V'),
+										   MUIA_Group_Child, text_row_p,
+										   MUIA_Group_Child, preview_p,
+										   TAG_DONE)
+									 : text_row_p;
 	Object *info_p = classes.gc_info_p ? NewObject(classes.gc_info_p->mcc_Class, nullptr,
-		MUIA_Frame, 2,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "Information about the editor state",
-		TAG_DONE) : nullptr;
+											 MUIA_Frame, 2,
+											 MUIA_FillArea, FALSE,
+											 MUIA_ShortHelp, "Information about the editor state",
+											 TAG_DONE)
+									   : nullptr;
 	Object *info_row_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, TRUE, MUIA_Group_Child, info_p, TAG_DONE);
 	parts_p->gp_info_p = info_p;
 	s_info_p = info_p;
@@ -562,9 +575,10 @@ void CreateMainWindow(const GUIClasses &classes, GUIParts *parts_p)
 		MUIA_Group_Child, info_row_p,
 		TAG_DONE);
 	s_settings_p = classes.gc_settings_p ? NewObject(classes.gc_settings_p->mcc_Class, nullptr,
-		MUIA_FillArea, FALSE,
-		MUIA_ShortHelp, "Markdown conversion settings",
-		TAG_DONE) : nullptr;
+											   MUIA_FillArea, FALSE,
+											   MUIA_ShortHelp, "Markdown conversion settings",
+											   TAG_DONE)
+										 : nullptr;
 	Object *settings_page_p = MUI_NewObject("Group.mui", MUIA_Group_Horiz, FALSE, MUIA_Group_Child, s_settings_p, TAG_DONE);
 	parts_p->gp_register_p = MUI_NewObject("Register.mui",
 		MUIA_Register_Titles, S_PAGES,

@@ -10,8 +10,7 @@
 
 #include "platform/exec.h"
 
-namespace
-{
+namespace {
 
 /* The program has one information strip; its display objects live here. */
 Object *s_row_string_p = nullptr;

@@ -189,14 +189,14 @@ BOOL IsJSONEmpty(const json_t *json_p)
 	}
 	switch (json_typeof(json_p))
 	{
-		case JSON_OBJECT:
-			return json_object_size(json_p) == 0 ? TRUE : FALSE;
-		case JSON_ARRAY:
-			return json_array_size(json_p) == 0 ? TRUE : FALSE;
-		case JSON_STRING:
-			return IsStringEmpty(json_string_value(json_p));
-		default:
-			return FALSE;
+	case JSON_OBJECT:
+		return json_object_size(json_p) == 0 ? TRUE : FALSE;
+	case JSON_ARRAY:
+		return json_array_size(json_p) == 0 ? TRUE : FALSE;
+	case JSON_STRING:
+		return IsStringEmpty(json_string_value(json_p));
+	default:
+		return FALSE;
 	}
 }
 

@@ -212,9 +212,9 @@ struct DelimiterRun
 // the buffers have grown to the longest line read.
 struct ScanSpace
 {
-	std::vector<uint8_t> ss_mask;            // characters that are not Markdown
-	std::vector<int32> ss_label_match;       // '[' -> its ']' (masked characters left out), or -1
-	std::vector<int32> ss_target_match;      // '(' -> ')' and '[' -> ']' (all characters), or -1
+	std::vector<uint8_t> ss_mask;       // characters that are not Markdown
+	std::vector<int32> ss_label_match;  // '[' -> its ']' (masked characters left out), or -1
+	std::vector<int32> ss_target_match; // '(' -> ')' and '[' -> ']' (all characters), or -1
 	std::vector<int32> ss_stack;
 	std::vector<int32> ss_second_stack;
 	std::vector<int32> ss_last_of_length;
@@ -255,8 +255,8 @@ struct InlineScan
 	int32 is_from;
 	int32 is_end;
 	uint32 is_options;
-	bool is_html_flag;   // raw HTML counts on this line
-	int64_t is_budget;   // steps left for searching the ends of tags
+	bool is_html_flag; // raw HTML counts on this line
+	int64_t is_budget; // steps left for searching the ends of tags
 	MarkdownSpanList *is_spans_p;
 };
 

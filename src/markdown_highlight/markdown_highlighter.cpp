@@ -15,22 +15,22 @@ struct SpanStyle
 
 // Indexed by MarkdownSpanKind.
 const SpanStyle S_SPAN_STYLES[MSK_COUNT] = {
-	{MUIV_TextEditor_Colour_Blue, MUIF_TextEditor_Style_Bold},                                 // MSK_HEADING
-	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Italic},                               // MSK_EMPHASIS
-	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Bold},                                 // MSK_STRONG
-	{MUIV_TextEditor_Colour_Green, MUIF_TextEditor_Style_Shaded},                              // MSK_INLINE_CODE
-	{MUIV_TextEditor_Colour_Green, MUIF_TextEditor_Style_Shaded},                              // MSK_CODE_BLOCK
-	{MUIV_TextEditor_Colour_Cyan, MUIF_TextEditor_Style_Underline},                            // MSK_LINK
-	{MUIV_TextEditor_Colour_Purple, MUIF_TextEditor_Style_Underline},                          // MSK_IMAGE
-	{MUIV_TextEditor_Colour_Orange, MUIF_TextEditor_Style_Bold},                               // MSK_QUOTE
-	{MUIV_TextEditor_Colour_Red, MUIF_TextEditor_Style_Bold},                                  // MSK_LIST_MARKER
-	{MUIV_TextEditor_Colour_Red, MUIF_TextEditor_Style_Bold},                                  // MSK_TASK_MARKER
-	{MUIV_TextEditor_Colour_Muted, 0},                                                         // MSK_RULE
-	{MUIV_TextEditor_Colour_Magenta, 0},                                                       // MSK_HTML
-	{MUIV_TextEditor_Colour_Muted, MUIF_TextEditor_Style_StrikeOut},                           // MSK_STRIKETHROUGH
-	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Underline},                            // MSK_UNDERLINE
-	{MUIV_TextEditor_Colour_Teal, MUIF_TextEditor_Style_Shaded},                               // MSK_MATHS
-	{MUIV_TextEditor_Colour_Yellow, MUIF_TextEditor_Style_Bold},                               // MSK_TABLE
+	{MUIV_TextEditor_Colour_Blue, MUIF_TextEditor_Style_Bold},        // MSK_HEADING
+	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Italic},      // MSK_EMPHASIS
+	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Bold},        // MSK_STRONG
+	{MUIV_TextEditor_Colour_Green, MUIF_TextEditor_Style_Shaded},     // MSK_INLINE_CODE
+	{MUIV_TextEditor_Colour_Green, MUIF_TextEditor_Style_Shaded},     // MSK_CODE_BLOCK
+	{MUIV_TextEditor_Colour_Cyan, MUIF_TextEditor_Style_Underline},   // MSK_LINK
+	{MUIV_TextEditor_Colour_Purple, MUIF_TextEditor_Style_Underline}, // MSK_IMAGE
+	{MUIV_TextEditor_Colour_Orange, MUIF_TextEditor_Style_Bold},      // MSK_QUOTE
+	{MUIV_TextEditor_Colour_Red, MUIF_TextEditor_Style_Bold},         // MSK_LIST_MARKER
+	{MUIV_TextEditor_Colour_Red, MUIF_TextEditor_Style_Bold},         // MSK_TASK_MARKER
+	{MUIV_TextEditor_Colour_Muted, 0},                                // MSK_RULE
+	{MUIV_TextEditor_Colour_Magenta, 0},                              // MSK_HTML
+	{MUIV_TextEditor_Colour_Muted, MUIF_TextEditor_Style_StrikeOut},  // MSK_STRIKETHROUGH
+	{MUIV_TextEditor_Colour_Text, MUIF_TextEditor_Style_Underline},   // MSK_UNDERLINE
+	{MUIV_TextEditor_Colour_Teal, MUIF_TextEditor_Style_Shaded},      // MSK_MATHS
+	{MUIV_TextEditor_Colour_Yellow, MUIF_TextEditor_Style_Bold},      // MSK_TABLE
 };
 
 uint32 GetOptions(APTR data_p)

@@ -179,7 +179,7 @@ bool MayGrowPastBudget(const char *in_s, size_t in_length, uint16 parser_flags, 
 
 struct GrowthEstimate
 {
-	size_t ge_bytes;   /* what the HTML will at least hold so far */
+	size_t ge_bytes; /* what the HTML will at least hold so far */
 	size_t ge_limit;
 };
 
@@ -302,9 +302,9 @@ BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 par
 enum ChunkKind
 {
 	CK_OTHER,
-	CK_OPEN_CONTAINER,  /* list, quote, table: blocks inside */
+	CK_OPEN_CONTAINER, /* list, quote, table: blocks inside */
 	CK_CLOSE_CONTAINER,
-	CK_OPEN_LEAF,       /* heading, paragraph, code block */
+	CK_OPEN_LEAF, /* heading, paragraph, code block */
 	CK_CLOSE_LEAF,
 	CK_RULE
 };
@@ -315,11 +315,11 @@ struct BlockSplitter
 	const char *bs_in_s;
 	size_t bs_in_length;
 	std::vector<HTMLBlock> bs_blocks;
-	int bs_depth;           /* open containers */
-	bool bs_leaf_flag;      /* inside a top-level leaf block */
-	bool bs_open_flag;      /* a top-level block has begun */
-	bool bs_raw_flag;       /* that block is raw HTML */
-	bool bs_failed_flag;    /* no memory for the list */
+	int bs_depth;        /* open containers */
+	bool bs_leaf_flag;   /* inside a top-level leaf block */
+	bool bs_open_flag;   /* a top-level block has begun */
+	bool bs_raw_flag;    /* that block is raw HTML */
+	bool bs_failed_flag; /* no memory for the list */
 	size_t bs_source;
 };
 
@@ -343,25 +343,25 @@ ChunkKind ClassifyChunk(const char *text_s, unsigned size)
 	}
 	if (text_s[1] == '/')
 	{
-		if (ChunkIs(text_s, size, "</p>\n") || ChunkIs(text_s, size, "</code></pre>\n")
-			|| (size == 6 && text_s[2] == 'h' && text_s[3] >= '1' && text_s[3] <= '6' && text_s[4] == '>' && text_s[5] == '\n'))
+		if (ChunkIs(text_s, size, "</p>\n") || ChunkIs(text_s, size, "</code></pre>\n") ||
+			(size == 6 && text_s[2] == 'h' && text_s[3] >= '1' && text_s[3] <= '6' && text_s[4] == '>' && text_s[5] == '\n'))
 		{
 			return CK_CLOSE_LEAF;
 		}
-		if (ChunkIs(text_s, size, "</ul>\n") || ChunkIs(text_s, size, "</ol>\n") || ChunkIs(text_s, size, "</blockquote>\n")
-			|| ChunkIs(text_s, size, "</table>\n"))
+		if (ChunkIs(text_s, size, "</ul>\n") || ChunkIs(text_s, size, "</ol>\n") || ChunkIs(text_s, size, "</blockquote>\n") ||
+			ChunkIs(text_s, size, "</table>\n"))
 		{
 			return CK_CLOSE_CONTAINER;
 		}
 		return CK_OTHER;
 	}
-	if (ChunkIs(text_s, size, "<p>") || ChunkStarts(text_s, size, "<pre><code")
-		|| (size == 4 && text_s[1] == 'h' && text_s[2] >= '1' && text_s[2] <= '6' && text_s[3] == '>'))
+	if (ChunkIs(text_s, size, "<p>") || ChunkStarts(text_s, size, "<pre><code") ||
+		(size == 4 && text_s[1] == 'h' && text_s[2] >= '1' && text_s[2] <= '6' && text_s[3] == '>'))
 	{
 		return CK_OPEN_LEAF;
 	}
-	if (ChunkIs(text_s, size, "<ul>\n") || ChunkIs(text_s, size, "<ol>\n") || ChunkStarts(text_s, size, "<ol start=")
-		|| ChunkIs(text_s, size, "<blockquote>\n") || ChunkIs(text_s, size, "<table>\n"))
+	if (ChunkIs(text_s, size, "<ul>\n") || ChunkIs(text_s, size, "<ol>\n") || ChunkStarts(text_s, size, "<ol start=") ||
+		ChunkIs(text_s, size, "<blockquote>\n") || ChunkIs(text_s, size, "<table>\n"))
 	{
 		return CK_OPEN_CONTAINER;
 	}
@@ -514,8 +514,8 @@ size_t GetConversionOutputLimit(size_t in_length)
 {
 	size_t per_input;
 	size_t limit;
-	if (__builtin_mul_overflow(in_length, S_OUTPUT_LIMIT_PER_INPUT_BYTE, &per_input)
-		|| __builtin_add_overflow(per_input, S_OUTPUT_BASE_LIMIT, &limit))
+	if (__builtin_mul_overflow(in_length, S_OUTPUT_LIMIT_PER_INPUT_BYTE, &per_input) ||
+		__builtin_add_overflow(per_input, S_OUTPUT_BASE_LIMIT, &limit))
 	{
 		return SIZE_MAX;
 	}
@@ -662,7 +662,7 @@ BOOL ConvertLength(const char *in_s, size_t in_length, char **out_ss, uint16 par
 	}
 
 	const int md_result = splitter_p ? md_html(in_s, static_cast<MD_SIZE>(in_length), SplitChunk, splitter_p, parser_flags, renderer_flags)
-		: md_html(in_s, static_cast<MD_SIZE>(in_length), AppendChunk, &output, parser_flags, renderer_flags);
+									 : md_html(in_s, static_cast<MD_SIZE>(in_length), AppendChunk, &output, parser_flags, renderer_flags);
 
 	if (full_html_flag && md_result == 0)
 	{

@@ -64,7 +64,7 @@ struct MarkdownPreviewShared
 	std::string mps_base_folder;
 	// The result, until the GUI thread takes it.
 	bool mps_result_flag = false;
-	APTR mps_blocks_p = nullptr;        // null: the conversion failed
+	APTR mps_blocks_p = nullptr;         // null: the conversion failed
 	std::vector<uint32> mps_block_lines; // the line of the text each block starts at
 	bool mps_deliver_pushed_flag = false;
 };
@@ -311,8 +311,9 @@ void NoteChange(Object *object_p, MarkdownPreviewData *mpd_p, bool now_flag)
 		std::chrono::milliseconds gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - shared_p->mps_changed_at);
 		// Only keystrokes close together make a rhythm; after a real pause
 		// the pane follows at the set delay again.
-		shared_p->mps_rhythm = now_flag ? std::chrono::milliseconds(0)
-			: gap < std::chrono::milliseconds(200) ? gap : std::chrono::milliseconds(-1);
+		shared_p->mps_rhythm = now_flag            ? std::chrono::milliseconds(0)
+			: gap < std::chrono::milliseconds(200) ? gap
+												   : std::chrono::milliseconds(-1);
 		shared_p->mps_dirty_flag = true;
 		shared_p->mps_changed_at = now;
 		if (now_flag)

@@ -20,10 +20,10 @@ extern "C" {
 
 /* ---- Methods ------------------------------------------------------------ */
 
-#define MPM_Refresh     0xF9440801u /* show the text again now (settings or document changed) */
-#define MPM_TextChanged 0xF9440802u /* the text was edited: update after the pause */
-#define MPM_Export      0xF9440803u /* (pushed by the worker) hand it the current text */
-#define MPM_Deliver     0xF9440804u /* (pushed by the worker) show what it made */
+#define MPM_Refresh      0xF9440801u /* show the text again now (settings or document changed) */
+#define MPM_TextChanged  0xF9440802u /* the text was edited: update after the pause */
+#define MPM_Export       0xF9440803u /* (pushed by the worker) hand it the current text */
+#define MPM_Deliver      0xF9440804u /* (pushed by the worker) show what it made */
 #define MPM_FollowCursor 0xF9440805u /* the editor's cursor moved to another line: scroll to its place */
 #define MPM_FollowView   0xF9440809u /* the editor's view scrolled: to the cursor's place while it is in view, else to the view's first line's */
 
@@ -37,10 +37,10 @@ struct MarkdownPreviewLines;
 
 typedef struct MarkdownPreviewData
 {
-	struct MarkdownPreviewShared *mpd_shared_p; /* what the worker and the GUI thread share */
-	Object *mpd_text_editor_p;                  /* not owned */
-	const struct MDPrefs *mpd_prefs_p;          /* not owned */
-	BOOL mpd_active_flag;                       /* shown: updates run */
+	struct MarkdownPreviewShared *mpd_shared_p;     /* what the worker and the GUI thread share */
+	Object *mpd_text_editor_p;                      /* not owned */
+	const struct MDPrefs *mpd_prefs_p;              /* not owned */
+	BOOL mpd_active_flag;                           /* shown: updates run */
 	struct MarkdownPreviewLines *mpd_block_lines_p; /* the line of the text each block shown starts at */
 } MarkdownPreviewData;
 

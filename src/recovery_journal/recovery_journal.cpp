@@ -31,8 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const char S_MAGIC[8] = {'S', 'C', 'R', 'V', 'J', 'R', 'N', 'L'};
 const uint32 S_VERSION = 2;
@@ -289,8 +288,7 @@ bool SplitJournalPath(const char *path_s, std::string *folder_p, std::string *id
 } // namespace
 /* ---- The writer ------------------------------------------------------------ */
 
-namespace
-{
+namespace {
 
 /* One edit as handed over: `re_count` units from the command's unit store,
  * starting at `re_offset`, replace `re_removed` units at `re_position`. */
@@ -304,12 +302,12 @@ struct RecordedEdit
 
 enum CommandKind
 {
-	CK_TEXT,     /* the whole text anew */
-	CK_EDITS,    /* edits, in order */
-	CK_NAME,     /* the document's name */
-	CK_UNSAVED,  /* unsaved without an edit */
-	CK_DISCARD,  /* saved */
-	CK_KEEP      /* given up unsaved */
+	CK_TEXT,    /* the whole text anew */
+	CK_EDITS,   /* edits, in order */
+	CK_NAME,    /* the document's name */
+	CK_UNSAVED, /* unsaved without an edit */
+	CK_DISCARD, /* saved */
+	CK_KEEP     /* given up unsaved */
 };
 
 struct Command
@@ -461,8 +459,7 @@ struct RecoveryJournal
 	std::string rj_error;
 };
 
-namespace
-{
+namespace {
 
 int64 Now()
 {
@@ -896,7 +893,7 @@ void RunWriter(RecoveryJournal *journal_p)
 				/* Unsaved text is not on the disk: try again now and then,
 				 * so that journaling resumes once writing works. */
 				if (!journal_p->rj_wake.wait_for(lock, std::chrono::milliseconds(S_RETRY_MS),
-					[journal_p]() { return journal_p->rj_stop_flag || !journal_p->rj_queue.empty(); }))
+						[journal_p]() { return journal_p->rj_stop_flag || !journal_p->rj_queue.empty(); }))
 				{
 					journal_p->rj_busy_flag = true;
 					lock.unlock();
@@ -1146,8 +1143,7 @@ bool ReadBase(Reader reader, std::u16string *text_p, RecoveredText *result_p, st
 		return false;
 	}
 	const bool named_flag = name_length != S_NO_NAME;
-	if (named_flag && (name_length > S_MAX_NAME_LENGTH || name_length > reader.r_left ||
-		std::memchr(reader.r_p, '\0', static_cast<size_t>(name_length))))
+	if (named_flag && (name_length > S_MAX_NAME_LENGTH || name_length > reader.r_left || std::memchr(reader.r_p, '\0', static_cast<size_t>(name_length))))
 	{
 		*reason_p = damaged;
 		return false;
@@ -1358,8 +1354,7 @@ void SetJournalFilename(RecoveryJournal *journal_p, const char *filename_s)
 	}
 }
 
-namespace
-{
+namespace {
 
 void EnqueueSimple(RecoveryJournal *journal_p, CommandKind kind)
 {

@@ -20,8 +20,7 @@ struct RecoveryRow
 	Object *rr_row_p; /* the row's group, a member of the rows group */
 };
 
-namespace
-{
+namespace {
 
 RecoveryWindowData *GetRecoveryWindowData(Class *class_p, Object *object_p)
 {

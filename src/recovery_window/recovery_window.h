@@ -23,9 +23,9 @@ struct RecoveryRow;
 
 typedef struct RecoveryWindowData
 {
-	Object *rwd_text_editor_p;   /* not owned */
-	Object *rwd_heading_p;       /* the line above the rows; part of the group */
-	Object *rwd_rows_p;          /* the group of rows; part of the group */
+	Object *rwd_text_editor_p;           /* not owned */
+	Object *rwd_heading_p;               /* the line above the rows; part of the group */
+	Object *rwd_rows_p;                  /* the group of rows; part of the group */
 	struct RecoveryRow *rwd_rows_data_p; /* owned: each row's journal and objects */
 	size_t rwd_count;
 } RecoveryWindowData;

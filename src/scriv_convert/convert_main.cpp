@@ -267,10 +267,10 @@ struct ConvertBatch
 	const MDPrefs *cb_prefs_p = nullptr;
 	size_t cb_window = 1;
 	std::mutex cb_mutex;
-	std::condition_variable cb_work_cv;  // a worker may take the next file
-	std::condition_variable cb_ready_cv; // a file's outcome was stored
-	size_t cb_next = 0;                  // the next file to take
-	size_t cb_shown = 0;                 // files whose messages were shown
+	std::condition_variable cb_work_cv;   // a worker may take the next file
+	std::condition_variable cb_ready_cv;  // a file's outcome was stored
+	size_t cb_next = 0;                   // the next file to take
+	size_t cb_shown = 0;                  // files whose messages were shown
 	std::vector<FileOutcome> cb_outcomes; // cb_window slots, file i in i % cb_window
 };
 

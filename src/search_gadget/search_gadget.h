@@ -33,12 +33,12 @@ enum SearchFrom
 
 typedef struct SearchGagdetData
 {
-	Object *sgd_text_editor_p;       /* not owned */
-	const char *sgd_text_s;          /* the field's own text; null until first changed */
-	uint32 sgd_search_from;          /* FROM_CURSOR or FROM_TOP */
+	Object *sgd_text_editor_p; /* not owned */
+	const char *sgd_text_s;    /* the field's own text; null until first changed */
+	uint32 sgd_search_from;    /* FROM_CURSOR or FROM_TOP */
 	BOOL sgd_search_backwards_flag;
 	BOOL sgd_case_sensitive_flag;
-	BOOL sgd_fresh_search_flag;      /* the next search is the first since "Top" was chosen */
+	BOOL sgd_fresh_search_flag; /* the next search is the first since "Top" was chosen */
 } SearchGadgetData;
 
 struct MUI_CustomClass *InitSearchGadgetClass(void);

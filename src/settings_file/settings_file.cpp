@@ -45,17 +45,17 @@ struct PrefsOption
 };
 
 const PrefsOption S_OPTIONS[] =
-{
-	{ S_TABLES_S, &MDPrefs::mdp_tables },
-	{ S_TASK_LISTS_S, &MDPrefs::mdp_task_lists },
-	{ S_COLLAPSE_WHITESPACE_S, &MDPrefs::mdp_collapse_whitespace },
-	{ S_STRIKETHROUGH_SPANS_S, &MDPrefs::mdp_strike_though_spans },
-	{ S_UNDERLINE_SPANS_S, &MDPrefs::mdp_underline_spans },
-	{ S_LATEX_MATHS_S, &MDPrefs::mdp_latex_maths },
-	{ S_HTML_BLOCKS_S, &MDPrefs::mdp_html_blocks },
-	{ S_HTML_SPANS_S, &MDPrefs::mdp_html_spans },
-	{ S_INDENTED_CODE_BLOCK_S, &MDPrefs::mdp_indented_code_blocks },
-	{ S_TRANSLATE_HTML_ENTITIES_S, &MDPrefs::mdp_translate_html_entities },
+	{
+		{S_TABLES_S, &MDPrefs::mdp_tables},
+		{S_TASK_LISTS_S, &MDPrefs::mdp_task_lists},
+		{S_COLLAPSE_WHITESPACE_S, &MDPrefs::mdp_collapse_whitespace},
+		{S_STRIKETHROUGH_SPANS_S, &MDPrefs::mdp_strike_though_spans},
+		{S_UNDERLINE_SPANS_S, &MDPrefs::mdp_underline_spans},
+		{S_LATEX_MATHS_S, &MDPrefs::mdp_latex_maths},
+		{S_HTML_BLOCKS_S, &MDPrefs::mdp_html_blocks},
+		{S_HTML_SPANS_S, &MDPrefs::mdp_html_spans},
+		{S_INDENTED_CODE_BLOCK_S, &MDPrefs::mdp_indented_code_blocks},
+		{S_TRANSLATE_HTML_ENTITIES_S, &MDPrefs::mdp_translate_html_entities},
 };
 
 // Shows a settings error naming the file; with too little memory to join

@@ -31,7 +31,7 @@ Object *s_raw_html_spans_cb_p = nullptr;
 Object *s_indented_code_blocks_cb_p = nullptr;
 Object *s_translate_entities_cb_p = nullptr;
 
-const char *dialects_ss[] = { "CommonMark", "Github", nullptr };
+const char *dialects_ss[] = {"CommonMark", "Github", nullptr};
 
 // One check mark: where it is kept, its label and help, the attribute it
 // sets on the page and the record field behind that attribute.
@@ -49,17 +49,17 @@ constexpr size_t S_NUM_EXTENSIONS = 6;
 constexpr size_t S_NUM_OPTIONS = 10;
 
 const OptionGadget S_OPTION_GADGETS[S_NUM_OPTIONS] =
-{
-	{ &s_tables_cb_p, "Tables", "Enable support for tables", MSA_Tables, &MDPrefs::mdp_tables },
-	{ &s_task_lists_cb_p, "Task lists", "Enable support for task lists", MSA_TaskLists, &MDPrefs::mdp_task_lists },
-	{ &s_collapse_whitespace_cb_p, "Collapse whitespace", "Collapse non-trivial whitespace", MSA_CollapseWhitespace, &MDPrefs::mdp_collapse_whitespace },
-	{ &s_strike_through_cb_p, "Strike-through spans", "Enable strike-through span elements", MSA_StrikethroughSpans, &MDPrefs::mdp_strike_though_spans },
-	{ &s_underline_span_cb_p, "Underline spans", "Enable underline span elements", MSA_UnderlineSpans, &MDPrefs::mdp_underline_spans },
-	{ &s_latex_math_span_cb_p, "LaTeX maths", "Enable LaTeX-style mathematics span elements", MSA_LatexMaths, &MDPrefs::mdp_latex_maths },
-	{ &s_raw_html_blocks_cb_p, "Allow blocks", "Allow HTML block elements in the markdown source", MSA_HtmlBlocks, &MDPrefs::mdp_html_blocks },
-	{ &s_raw_html_spans_cb_p, "Allow spans", "Allow HTML span elements in the markdown source", MSA_HtmlSpans, &MDPrefs::mdp_html_spans },
-	{ &s_indented_code_blocks_cb_p, "Allow code blocks", "Allow indented code blocks in the markdown source", MSA_IndentedCodeBlocks, &MDPrefs::mdp_indented_code_blocks },
-	{ &s_translate_entities_cb_p, "Translate Entities", "Translate HTML entities", MSA_TranslateHtmlEntities, &MDPrefs::mdp_translate_html_entities },
+	{
+		{&s_tables_cb_p, "Tables", "Enable support for tables", MSA_Tables, &MDPrefs::mdp_tables},
+		{&s_task_lists_cb_p, "Task lists", "Enable support for task lists", MSA_TaskLists, &MDPrefs::mdp_task_lists},
+		{&s_collapse_whitespace_cb_p, "Collapse whitespace", "Collapse non-trivial whitespace", MSA_CollapseWhitespace, &MDPrefs::mdp_collapse_whitespace},
+		{&s_strike_through_cb_p, "Strike-through spans", "Enable strike-through span elements", MSA_StrikethroughSpans, &MDPrefs::mdp_strike_though_spans},
+		{&s_underline_span_cb_p, "Underline spans", "Enable underline span elements", MSA_UnderlineSpans, &MDPrefs::mdp_underline_spans},
+		{&s_latex_math_span_cb_p, "LaTeX maths", "Enable LaTeX-style mathematics span elements", MSA_LatexMaths, &MDPrefs::mdp_latex_maths},
+		{&s_raw_html_blocks_cb_p, "Allow blocks", "Allow HTML block elements in the markdown source", MSA_HtmlBlocks, &MDPrefs::mdp_html_blocks},
+		{&s_raw_html_spans_cb_p, "Allow spans", "Allow HTML span elements in the markdown source", MSA_HtmlSpans, &MDPrefs::mdp_html_spans},
+		{&s_indented_code_blocks_cb_p, "Allow code blocks", "Allow indented code blocks in the markdown source", MSA_IndentedCodeBlocks, &MDPrefs::mdp_indented_code_blocks},
+		{&s_translate_entities_cb_p, "Translate Entities", "Translate HTML entities", MSA_TranslateHtmlEntities, &MDPrefs::mdp_translate_html_entities},
 };
 
 const OptionGadget *FindOptionGadget(uint32 attribute)
@@ -101,15 +101,15 @@ Object *MakeOptionsGroup(const char *title_s, Object **labels_pp, Object **check
 	struct TagItem tags[4 + 2 * S_NUM_EXTENSIONS + 1];
 	size_t n = 0;
 
-	tags[n++] = { MUIA_Frame, MUIV_Frame_Group };
-	tags[n++] = { MUIA_FrameTitle, reinterpret_cast<IPTR>(title_s) };
-	tags[n++] = { MUIA_Group_Columns, 2 };
+	tags[n++] = {MUIA_Frame, MUIV_Frame_Group};
+	tags[n++] = {MUIA_FrameTitle, reinterpret_cast<IPTR>(title_s)};
+	tags[n++] = {MUIA_Group_Columns, 2};
 	for (size_t i = 0; i < count; ++i)
 	{
-		tags[n++] = { MUIA_Group_Child, reinterpret_cast<IPTR>(labels_pp[i]) };
-		tags[n++] = { MUIA_Group_Child, reinterpret_cast<IPTR>(check_marks_pp[i]) };
+		tags[n++] = {MUIA_Group_Child, reinterpret_cast<IPTR>(labels_pp[i])};
+		tags[n++] = {MUIA_Group_Child, reinterpret_cast<IPTR>(check_marks_pp[i])};
 	}
-	tags[n] = { TAG_DONE, 0 };
+	tags[n] = {TAG_DONE, 0};
 
 	return MUI_NewObjectA("Group.mui", tags);
 }

@@ -187,9 +187,9 @@ BOOL SearchAndReplaceInString(const char *src_s, char **dest_ss, const char *to_
 	 * size beyond what memory can address is treated as out of memory. */
 	size_t added;
 	size_t result_size;
-	if (__builtin_mul_overflow(with_length, matches, &added)
-		|| __builtin_add_overflow(src_length - to_replace_length * matches, added, &result_size)
-		|| __builtin_add_overflow(result_size, static_cast<size_t>(1), &result_size))
+	if (__builtin_mul_overflow(with_length, matches, &added) ||
+		__builtin_add_overflow(src_length - to_replace_length * matches, added, &result_size) ||
+		__builtin_add_overflow(result_size, static_cast<size_t>(1), &result_size))
 	{
 		DB_LOG("The replaced text would be too long\n");
 		return FALSE;

@@ -32,10 +32,10 @@ extern "C" {
 
 typedef struct TableEditorData
 {
-	Object *ted_text_editor_p;            /* not owned */
-	uint32 ted_num_rows;                  /* body rows, header and alignment rows not counted */
+	Object *ted_text_editor_p; /* not owned */
+	uint32 ted_num_rows;       /* body rows, header and alignment rows not counted */
 	uint32 ted_num_columns;
-	const char *ted_column_alignments_s;  /* the alignment field's own text, or null */
+	const char *ted_column_alignments_s; /* the alignment field's own text, or null */
 } TableEditorData;
 
 struct MUI_CustomClass *InitTableEditorClass(void);

@@ -37,8 +37,7 @@
 #include <string>
 #include <vector>
 
-namespace app_test
-{
+namespace app_test {
 
 // The picture bases of the toolbar and the menus.
 inline const std::vector<std::string> &PictureBases()
@@ -67,7 +66,7 @@ inline void InstallTestIconTheme(const QString &directory)
 	if (index.open(QIODevice::WriteOnly))
 	{
 		index.write("[Icon Theme]\nName=scrivlet-test\nComment=test\nDirectories=24x24/actions\n\n"
-			"[24x24/actions]\nSize=24\nContext=Actions\nType=Fixed\n");
+					"[24x24/actions]\nSize=24\nContext=Actions\nType=Fixed\n");
 		index.close();
 	}
 	int shade = 0;

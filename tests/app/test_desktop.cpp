@@ -17,10 +17,8 @@
 
 #include <filesystem>
 
-namespace app_test
-{
-namespace
-{
+namespace app_test {
+namespace {
 
 ::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new TreeEnvironment);
 

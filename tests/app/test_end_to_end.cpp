@@ -19,8 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 bool HaveProgram(const char *name_s)
 {
@@ -107,7 +106,8 @@ int WaitForExit(pid_t pid, int seconds)
 			return true;
 		}
 		return false;
-	}, seconds);
+	},
+		seconds);
 	if (result == -1)
 	{
 		kill(pid, SIGKILL);
@@ -169,14 +169,14 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	// without asking for a name.
 	const std::string md = scratch / "note.md";
 	WriteWholeFile(md, "");
-	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
-		{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}},
+	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}},
 		log);
 	ASSERT_GT(app, 0);
 
 	std::string window;
 	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
-		<< "the main window never showed the file's name\n" << ReadWholeFile(log);
+		<< "the main window never showed the file's name\n"
+		<< ReadWholeFile(log);
 	Shell(display, "xdotool windowfocus --sync " + window);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	// A click into the middle of the window, where the editor is, puts the
@@ -185,18 +185,19 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	int width = 800, height = 600;
 	std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
 	std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
-	Shell(display, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " +
-		std::to_string(height / 2) + " click 1");
+	Shell(display, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " + std::to_string(height / 2) + " click 1");
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
 	Shell(display, "xdotool type --delay 30 'hello world'");
 	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b ctrl+s");
 	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "**hello world**"; }, 30))
-		<< "the saved file holds \"" << ReadWholeFile(md) << "\"\n" << ReadWholeFile(log);
+		<< "the saved file holds \"" << ReadWholeFile(md) << "\"\n"
+		<< ReadWholeFile(log);
 
 	Shell(display, "xdotool key ctrl+r");
 	EXPECT_TRUE(WaitFor([&]() { return !ReadWholeFile(recorded).empty(); }, 30))
-		<< "the browser was never asked to open the page\n" << ReadWholeFile(log);
+		<< "the browser was never asked to open the page\n"
+		<< ReadWholeFile(log);
 	EXPECT_EQ(ReadWholeFile(recorded), "file://" + md + ".html");
 	std::string html = ReadWholeFile(md + ".html");
 	EXPECT_NE(html.find("<strong>hello world</strong>"), std::string::npos) << html;
@@ -255,12 +256,12 @@ TEST(EndToEnd, KeyboardAndDialogsUnderAWindowManager)
 	pid_t wm = Spawn({"openbox"}, {{"DISPLAY", display}}, scratch / "wm.txt");
 	ASSERT_GT(wm, 0);
 	ASSERT_TRUE(WaitFor([&]() { return Shell(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 30))
-		<< "openbox did not start\n" << ReadWholeFile(scratch / "wm.txt");
+		<< "openbox did not start\n"
+		<< ReadWholeFile(scratch / "wm.txt");
 
 	const std::string md = scratch / "note.md";
 	WriteWholeFile(md, "");
-	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"},
-		{"XDG_CONFIG_HOME", scratch / "config"}}, log);
+	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CONFIG_HOME", scratch / "config"}}, log);
 	ASSERT_GT(app, 0);
 	std::string window;
 	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))

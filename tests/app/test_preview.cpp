@@ -22,10 +22,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace app_test
-{
-namespace
-{
+namespace app_test {
+namespace {
 
 ::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new TreeEnvironment);
 
@@ -279,7 +277,7 @@ TEST_F(PreviewTest, ATextOverTheOutputBoundShowsTheNotice)
 {
 	ShowPreview();
 	SetAttrs(s_settings_p, MSA_Tables, 1, TAG_DONE);
-	std::string text = "|" ;
+	std::string text = "|";
 	for (int i = 0; i < 8000; ++i)
 	{
 		text += "a|";
@@ -340,7 +338,7 @@ TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
 	struct Case
 	{
 		int c_line;
-		int c_lowest;  // share of the scroll range, per 10000
+		int c_lowest; // share of the scroll range, per 10000
 		int c_highest;
 	} cases[] = {{600, 9500, 10000}, {300, 4000, 6000}, {0, 0, 0}};
 	for (const Case &c : cases)
@@ -394,7 +392,9 @@ TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 		bar_p->setValue(bar_p->maximum());
 		QApplication::processEvents();
 		return in_view("Paragraph 2999 ");
-	}, 2000)) << top_text();
+	},
+		2000))
+		<< top_text();
 	bar_p->setValue(0);
 	QApplication::processEvents();
 	EXPECT_TRUE(in_view("Paragraph 0 ")) << top_text();

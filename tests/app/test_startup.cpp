@@ -28,10 +28,8 @@
 #include <thread>
 #include <unistd.h>
 
-namespace app_test
-{
-namespace
-{
+namespace app_test {
+namespace {
 
 ScratchDirectory &ConfigHome()
 {
@@ -423,7 +421,8 @@ TEST_F(StartupTest, MainWindowPlaceAndSizeAreKeptUnderTheBaseName)
 		QWidget *window_p = MainWindowWidget();
 		window_p->setGeometry(wanted);
 		QApplication::processEvents();
-	}), 0);
+	}),
+		0);
 	QSettings stored(QString::fromStdString(ConfigHome().Path() + "/Scrivlet/SCRIV.conf"), QSettings::IniFormat);
 	EXPECT_EQ(stored.value("SCRV/width").toInt(), wanted.width());
 	EXPECT_EQ(stored.value("SCRV/height").toInt(), wanted.height());

@@ -20,10 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace app_test
-{
-namespace
-{
+namespace app_test {
+namespace {
 
 ::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new TreeEnvironment);
 

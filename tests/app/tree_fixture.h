@@ -25,8 +25,7 @@
 
 #include <memory>
 
-namespace app_test
-{
+namespace app_test {
 
 struct TreeClasses
 {

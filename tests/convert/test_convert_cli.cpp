@@ -35,8 +35,8 @@ enum InputKind
 {
 	IK_FILE = 0,
 	IK_PIPE = 1,
-	IK_DEV_ZERO = 2,       // standard input is /dev/zero
-	IK_ENDLESS_ZEROS = 3   // a pipe filled with zeros until the child closes it
+	IK_DEV_ZERO = 2,     // standard input is /dev/zero
+	IK_ENDLESS_ZEROS = 3 // a pipe filled with zeros until the child closes it
 };
 
 // Endless zeros stop being written after this much: a converter that takes

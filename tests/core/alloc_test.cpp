@@ -28,9 +28,9 @@ class AllocFillTest : public ::testing::TestWithParam<size_t>
 TEST_P(AllocFillTest, ZeroAndValueFillsCoverTheWholeBlock)
 {
 	const size_t size = GetParam();
-	for (unsigned value : { 0u, 0xABu })
+	for (unsigned value : {0u, 0xABu})
 	{
-		struct TagItem tags[] = { { AVT_ClearWithValue, value }, { TAG_DONE, 0 } };
+		struct TagItem tags[] = {{AVT_ClearWithValue, value}, {TAG_DONE, 0}};
 		unsigned char *block_p = static_cast<unsigned char *>(AllocVecTagList64(size, tags));
 		ASSERT_NE(block_p, nullptr) << size;
 		EXPECT_EQ(reinterpret_cast<uintptr_t>(block_p) % 16, 0u);
@@ -43,6 +43,7 @@ TEST_P(AllocFillTest, ZeroAndValueFillsCoverTheWholeBlock)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Sizes, AllocFillTest, ::testing::Values(
 	static_cast<size_t>(1),
 	static_cast<size_t>(4096),
@@ -51,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, AllocFillTest, ::testing::Values(
 	(static_cast<size_t>(2) << 20) + 1,
 	(static_cast<size_t>(24) << 20) + 12345),
 	[](const ::testing::TestParamInfo<size_t> &info) { return std::to_string(info.param) + "Bytes"; });
+// clang-format on
 
 TEST(AllocTest, RefusedAllocationsGiveNullAndZeroSizeIsAValidBlock)
 {

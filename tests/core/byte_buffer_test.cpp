@@ -53,6 +53,7 @@ TEST_P(ByteBufferCapacityTest, GrowsExactlyToContentPlusOneSpareByte)
 	FreeByteBuffer(buffer_p);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ByteBufferCapacityTest, ::testing::Values(
 	CapacityCase{ "FitsWithSpareByte", 4, { "abc" }, 4, "abc" },
 	CapacityCase{ "FillingTheSpareByteGrowsByOne", 4, { "abcd" }, 5, "abcd" },
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ByteBufferCapacityTest, ::testing::Values(
 	CapacityCase{ "ZeroSizeGrowsToFirstAppendPlusOne", 0, { "abc" }, 4, "abc" },
 	CapacityCase{ "EmptyAppendDoesNotGrow", 1, { "" }, 1, "" }),
 	[](const ::testing::TestParamInfo<CapacityCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ByteBufferTest, AppendStringsStopsAtTheFirstNullPointer)
 {
@@ -115,7 +117,7 @@ TEST(ByteBufferTest, FailureInTheMiddleOfAListKeepsTheStringsBeforeIt)
 // releases the block that was already obtained.
 TEST(ByteBufferTest, AllocationFailureGivesNull)
 {
-	for (size_t nth : { 1u, 2u })
+	for (size_t nth : {1u, 2u})
 	{
 		ScopedAllocFault fault(ScopedAllocFault::FAIL_ONLY_NTH, nth);
 		EXPECT_EQ(AllocateByteBuffer(16), nullptr) << "failing allocation " << nth;
@@ -149,12 +151,14 @@ TEST_P(ByteBufferRemoveTest, RemovesFromTheEndAndKeepsTheTailZero)
 	FreeByteBuffer(buffer_p);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ByteBufferRemoveTest, ::testing::Values(
 	RemoveCase{ "TwoOfFive", "hello", 2, "hel" },
 	RemoveCase{ "Nothing", "hello", 0, "hello" },
 	RemoveCase{ "AllOfIt", "hello", 5, "" },
 	RemoveCase{ "MoreThanThereIs", "hello", 9, "" }),
 	[](const ::testing::TestParamInfo<RemoveCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ByteBufferTest, AppendAfterRemoveLeavesNoTraceOfTheRemovedText)
 {
@@ -217,7 +221,7 @@ TEST(ByteBufferTest, ContentMayHoldNulBytesButTheStringViewStopsThere)
 
 TEST(ByteBufferTest, DetachingGivesTheTextToTheCaller)
 {
-	for (size_t initial_size : { 0u, 1u, 64u })
+	for (size_t initial_size : {0u, 1u, 64u})
 	{
 		ByteBuffer *empty_p = AllocateByteBuffer(initial_size);
 		ASSERT_NE(empty_p, nullptr);

@@ -86,14 +86,14 @@ private:
 		++s_count;
 		switch (s_mode)
 		{
-			case FAIL_FROM_NTH:
-				return s_count >= s_value ? FALSE : TRUE;
-			case FAIL_ONLY_NTH:
-				return s_count == s_value ? FALSE : TRUE;
-			case FAIL_FROM_SIZE:
-				return size >= s_value ? FALSE : TRUE;
-			default:
-				return TRUE;
+		case FAIL_FROM_NTH:
+			return s_count >= s_value ? FALSE : TRUE;
+		case FAIL_ONLY_NTH:
+			return s_count == s_value ? FALSE : TRUE;
+		case FAIL_FROM_SIZE:
+			return size >= s_value ? FALSE : TRUE;
+		default:
+			return TRUE;
 		}
 	}
 

@@ -69,6 +69,7 @@ TEST_P(GetJSONBooleanTest, OnlyTheLiteralsCount)
 	EXPECT_TRUE(log.Lines().empty()) << log.All();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, GetJSONBooleanTest, ::testing::Values(
 	BooleanCase{ "True", "{\"v\": true}", TRUE, TRUE },
 	BooleanCase{ "False", "{\"v\": false}", TRUE, FALSE },
@@ -79,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GetJSONBooleanTest, ::testing::Values(
 	BooleanCase{ "Missing", "{\"w\": true}", FALSE, 7 },
 	BooleanCase{ "NotAnObject", "[true]", FALSE, 7 }),
 	[](const ::testing::TestParamInfo<BooleanCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Numbers -----------------------------------------------------------------
 
@@ -90,12 +92,12 @@ TEST(JsonUtilTest, IntegerTakesTheLow32BitsAndLongTheWholeValue)
 		int32 as_int32;
 		int64 as_int64;
 	} cases[] = {
-		{ "{\"v\": 4294967296}", 0, INT64_C(4294967296) },
-		{ "{\"v\": 4294967297}", 1, INT64_C(4294967297) },
-		{ "{\"v\": 2147483648}", INT32_MIN, INT64_C(2147483648) },
-		{ "{\"v\": -1}", -1, -1 },
-		{ "{\"v\": 9223372036854775807}", -1, INT64_MAX },
-		{ "{\"v\": 42}", 42, 42 },
+		{"{\"v\": 4294967296}", 0, INT64_C(4294967296)},
+		{"{\"v\": 4294967297}", 1, INT64_C(4294967297)},
+		{"{\"v\": 2147483648}", INT32_MIN, INT64_C(2147483648)},
+		{"{\"v\": -1}", -1, -1},
+		{"{\"v\": 9223372036854775807}", -1, INT64_MAX},
+		{"{\"v\": 42}", 42, 42},
 	};
 
 	for (const auto &c : cases)
@@ -118,13 +120,13 @@ TEST(JsonUtilTest, UnsignedIntegerRefusesNegativesAndOtherTypesSilently)
 		BOOL result;
 		uint32 stored;
 	} cases[] = {
-		{ "{\"v\": -1}", FALSE, 77u },
-		{ "{\"v\": 0}", TRUE, 0u },
-		{ "{\"v\": 4294967295}", TRUE, 4294967295u },
-		{ "{\"v\": 4294967297}", TRUE, 1u },
-		{ "{\"v\": 1.0}", FALSE, 77u },
-		{ "{\"v\": \"5\"}", FALSE, 77u },
-		{ "{}", FALSE, 77u },
+		{"{\"v\": -1}", FALSE, 77u},
+		{"{\"v\": 0}", TRUE, 0u},
+		{"{\"v\": 4294967295}", TRUE, 4294967295u},
+		{"{\"v\": 4294967297}", TRUE, 1u},
+		{"{\"v\": 1.0}", FALSE, 77u},
+		{"{\"v\": \"5\"}", FALSE, 77u},
+		{"{}", FALSE, 77u},
 	};
 
 	for (const auto &c : cases)
@@ -188,6 +190,7 @@ TEST_P(WrongTypeDiagnosticTest, NamesTheTypeNumberAndStoresNothing)
 	EXPECT_NE(log.Lines()[1].find(long_message), std::string::npos) << log.Lines()[1];
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, WrongTypeDiagnosticTest, ::testing::Values(
 	WrongTypeCase{ "Object", "{\"v\": {}}", 0 },
 	WrongTypeCase{ "String", "{\"v\": \"1\"}", 2 },
@@ -195,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongTypeDiagnosticTest, ::testing::Values(
 	WrongTypeCase{ "True", "{\"v\": true}", 5 },
 	WrongTypeCase{ "Null", "{\"v\": null}", 7 }),
 	[](const ::testing::TestParamInfo<WrongTypeCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(JsonUtilTest, MissingMembersAndNonObjectsAreNotLogged)
 {
@@ -333,6 +337,7 @@ TEST_P(IsJSONEmptyTest, OnlyContainersAndTextCanBeEmpty)
 	EXPECT_EQ(IsJSONEmpty(json_object_get(object.get(), "v")), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, IsJSONEmptyTest, ::testing::Values(
 	EmptyCase{ "Missing", "{}", TRUE },
 	EmptyCase{ "EmptyObject", "{\"v\": {}}", TRUE },
@@ -347,5 +352,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, IsJSONEmptyTest, ::testing::Values(
 	EmptyCase{ "False", "{\"v\": false}", FALSE },
 	EmptyCase{ "Null", "{\"v\": null}", FALSE }),
 	[](const ::testing::TestParamInfo<EmptyCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

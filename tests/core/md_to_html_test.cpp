@@ -88,6 +88,7 @@ TEST_P(ConvertTextTest, GivesExactlyTheExpectedDocument)
 	EXPECT_EQ(Convert(c.markdown, c.parser_flags, c.renderer_flags, c.full_html_flag), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ConvertTextTest, ::testing::Values(
 	DocumentCase{ "HeadingInTheFrame", "# Title\n", 0x0000, 0x0005, TRUE, S_HEADER + "<h1>Title</h1>\n" + S_FOOTER },
 	DocumentCase{ "HeadingWithoutLineFeed", "# Title", 0x0000, 0x0005, TRUE, S_HEADER + "<h1>Title</h1>\n" + S_FOOTER },
@@ -101,10 +102,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertTextTest, ::testing::Values(
 	DocumentCase{ "HeadingNeedsTheSpace", "#Title\n", S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, FALSE, "<p>#Title</p>\n" },
 	DocumentCase{ "NoWikiLinks", "[[Page]]\n", S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, FALSE, "<p>[[Page]]</p>\n" }),
 	[](const ::testing::TestParamInfo<DocumentCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ConvertTextTest, HtmlManyTimesTheMarkdownIsComplete)
 {
-	for (size_t count : { 1u, 1000u, 400000u })
+	for (size_t count : {1u, 1000u, 400000u})
 	{
 		const std::string markdown = MakeShortLines(count);
 		const std::string html = Convert(markdown, S_DEFAULT_PARSER_FLAGS, S_DEFAULT_RENDERER_FLAGS, TRUE);
@@ -228,7 +230,7 @@ TEST(ConvertTextFailureTest, NoAllocationFailureGivesAnIncompleteDocument)
 
 	for (size_t nth = 1; nth <= allocations; ++nth)
 	{
-		for (ScopedAllocFault::Mode mode : { ScopedAllocFault::FAIL_FROM_NTH, ScopedAllocFault::FAIL_ONLY_NTH })
+		for (ScopedAllocFault::Mode mode : {ScopedAllocFault::FAIL_FROM_NTH, ScopedAllocFault::FAIL_ONLY_NTH})
 		{
 			char sentinel[] = "untouched";
 			char *out_s = sentinel;
@@ -417,6 +419,7 @@ const char S_TABLE_MD[] = "| a | b |\n|---|---|\n| 1 | 2 |\n";
 const char S_TABLE_HTML[] =
 	"<table>\n<thead>\n<tr>\n<th>a</th>\n<th>b</th>\n</tr>\n</thead>\n<tbody>\n<tr>\n<td>1</td>\n<td>2</td>\n</tr>\n</tbody>\n</table>\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, PrefsConversionTest, ::testing::Values(
 	PrefsCase{ "GitHubRendersTablesWithTheTableOptionOff", [](MDPrefs *p) { p->mdp_dialect = DI_GITHUB; p->mdp_tables = 0; }, S_TABLE_MD, S_TABLE_HTML },
 	PrefsCase{ "CommonMarkHasNoTables", [](MDPrefs *) {}, S_TABLE_MD, "<p>| a | b |\n|---|---|\n| 1 | 2 |</p>\n" },
@@ -434,6 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefsConversionTest, ::testing::Values(
 	PrefsCase{ "LatexMaths", [](MDPrefs *p) { p->mdp_latex_maths = 1; }, "$x$\n", "<p><x-equation>x</x-equation></p>\n" },
 	PrefsCase{ "CollapseWhitespace", [](MDPrefs *p) { p->mdp_collapse_whitespace = 1; }, "a \t  b\n", "<p>a b</p>\n" }),
 	[](const ::testing::TestParamInfo<PrefsCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(PrefsConversionTest, DialectTwoConvertsLikeCommonMark)
 {

@@ -75,6 +75,7 @@ void SetEverything(MDPrefs *p, uint32 value)
 	p->mdp_translate_html_entities = value;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, FlagMappingTest, ::testing::Values(
 	FlagCase{ "Defaults", [](MDPrefs *) {}, 0x0870, 0x0005 },
 	FlagCase{ "GitHubDefaults", [](MDPrefs *p) { p->mdp_dialect = DI_GITHUB; }, 0x0F7C, 0x0005 },
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlagMappingTest, ::testing::Values(
 	FlagCase{ "IndentedCodeAllowed", [](MDPrefs *p) { p->mdp_indented_code_blocks = 1; }, 0x0860, 0x0005 },
 	FlagCase{ "EntitiesVerbatim", [](MDPrefs *p) { p->mdp_translate_html_entities = 1; }, 0x0870, 0x0007 }),
 	[](const ::testing::TestParamInfo<FlagCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(FlagMappingTest, NoRecordGivesTheStartingFlags)
 {

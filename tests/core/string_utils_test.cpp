@@ -51,6 +51,7 @@ TEST_P(CopyToNewStringTest, CopiesWithLimitAndTrimming)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, CopyToNewStringTest, ::testing::Values(
 	CopyCase{ "TrimsBothEnds", "  a b  ", 0, TRUE, "a b" },
 	CopyCase{ "TrimsEveryWhitespaceByte", "\t\n\v\f\r x \r\f\v\n\t", 0, TRUE, "x" },
@@ -65,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyToNewStringTest, ::testing::Values(
 	CopyCase{ "NonBreakingSpaceIsNotWhitespace", "\xA0x\xA0", 0, TRUE, "\xA0x\xA0" },
 	CopyCase{ "NullSource", nullptr, 0, FALSE, nullptr }),
 	[](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(StringUtilsTest, EasyCopyMakesAnIndependentCopy)
 {
@@ -107,12 +109,14 @@ TEST_P(ConcatenateStringsTest, NullPartsCountAsEmpty)
 	EXPECT_STREQ(joined.s_, c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ConcatenateStringsTest, ::testing::Values(
 	ConcatenateCase{ nullptr, nullptr, "" },
 	ConcatenateCase{ "a", nullptr, "a" },
 	ConcatenateCase{ nullptr, "b", "b" },
 	ConcatenateCase{ "", "", "" },
 	ConcatenateCase{ "ab", "cd", "abcd" }));
+// clang-format on
 
 TEST(StringUtilsTest, ConcatenateVarargsJoinsUpToTheNullPointer)
 {
@@ -167,6 +171,7 @@ TEST_P(SearchAndReplaceTest, ReplacesEveryMatchWithoutOverlap)
 	EXPECT_FALSE(log.Lines().empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, SearchAndReplaceTest, ::testing::Values(
 	ReplaceCase{ "NoOverlap", "aaa", "aa", "b", "ba" },
 	ReplaceCase{ "FourIsTwoMatches", "aaaa", "aa", "b", "bb" },
@@ -183,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchAndReplaceTest, ::testing::Values(
 	ReplaceCase{ "EmptySearch", "abc", "", "b", nullptr },
 	ReplaceCase{ "NullSearch", "abc", nullptr, "b", nullptr }),
 	[](const ::testing::TestParamInfo<ReplaceCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(StringUtilsTest, ReplaceFailsWithoutStoringWhenMemoryIsShort)
 {
@@ -301,6 +307,7 @@ TEST_P(ReplaceCharsTest, BothFormsGiveTheSameBytes)
 	EXPECT_EQ(searched.substr(0, length), c.expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, ReplaceCharsTest, ::testing::Values(
 	CharCase{ "Commas", "a,b,c", ',', ';', "a;b;c" },
 	CharCase{ "NoMatch", "abc", 'x', 'y', "abc" },
@@ -308,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceCharsTest, ::testing::Values(
 	CharCase{ "NulNewReplacesEveryOccurrence", "a,b,c", ',', '\0', std::string("a\0b\0c", 5) },
 	CharCase{ "HighBytes", "\xC3\x9C\xC3", '\xC3', 'C', "C\x9C" "C" }),
 	[](const ::testing::TestParamInfo<CharCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Tests ---------------------------------------------------------------------
 
@@ -332,6 +340,7 @@ TEST_P(StringPredicateTest, WhitespaceIsExactlyTheSixBytes)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, StringPredicateTest, ::testing::Values(
 	PredicateCase{ nullptr, TRUE, FALSE },
 	PredicateCase{ "", TRUE, FALSE },
@@ -341,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StringPredicateTest, ::testing::Values(
 	PredicateCase{ "abc", FALSE, FALSE },
 	PredicateCase{ "\xA0\x85", FALSE, FALSE },
 	PredicateCase{ "\x08\x0E\x1F", FALSE, FALSE }));
+// clang-format on
 
 struct EndCase
 {
@@ -359,6 +369,7 @@ TEST_P(DoesStringEndWithTest, ComparesTheLastBytesCaseSensitively)
 	EXPECT_EQ(DoesStringEndWith(c.value, c.ending), c.expected) << c.value << " / " << c.ending;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, DoesStringEndWithTest, ::testing::Values(
 	EndCase{ "notes.md", ".md", TRUE },
 	EndCase{ "md", ".md", FALSE },
@@ -367,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DoesStringEndWithTest, ::testing::Values(
 	EndCase{ "notes.MD", ".md", FALSE },
 	EndCase{ "a.md.html", ".md", FALSE },
 	EndCase{ ".md", ".md", TRUE }));
+// clang-format on
 
 TEST(StringUtilsTest, LowerCaseChangesOnlyAToZ)
 {
@@ -382,7 +394,7 @@ TEST(StringUtilsTest, UnsignedNumbersInPlainDecimal)
 	{
 		uint32 value;
 		const char *expected;
-	} cases[] = { { 0u, "0" }, { 7u, "7" }, { 10u, "10" }, { 1000000u, "1000000" }, { 4294967295u, "4294967295" } };
+	} cases[] = {{0u, "0"}, {7u, "7"}, {10u, "10"}, {1000000u, "1000000"}, {4294967295u, "4294967295"}};
 
 	for (const auto &c : cases)
 	{

@@ -161,8 +161,10 @@ const InsertCase S_INSERT_CASES[] = {
 		"![a]b](my pics/a(1).png \"say \"hi\"\")"},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, InsertCaseTest, ::testing::ValuesIn(S_INSERT_CASES),
 	[](const ::testing::TestParamInfo<InsertCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Closing without Ok and reopening ---------------------------------------
 
@@ -225,8 +227,10 @@ const CloseCase S_CLOSE_CASES[] = {
 	{"ImageCloseGadget", &S_IMAGE, S_IMAGE_EDITS, "![logo](images/logo.png \"Our logo\")", true},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, CloseCaseTest, ::testing::ValuesIn(S_CLOSE_CASES),
 	[](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Documents in Latin-1 ------------------------------------------------------
 
@@ -236,9 +240,9 @@ struct EncodingCase
 {
 	const char *name;
 	const DialogKind *kind;
-	const char *document;       // "A?B": the cursor goes after the A
+	const char *document; // "A?B": the cursor goes after the A
 	std::vector<FieldEdit> edits;
-	std::string expected;       // the whole document afterwards
+	std::string expected; // the whole document afterwards
 };
 
 class EncodingCaseTest : public InsertDialogTest, public ::testing::WithParamInterface<EncodingCase>
@@ -262,17 +266,27 @@ TEST_P(EncodingCaseTest, OkInsertsTheTypedCharacters)
 }
 
 const EncodingCase S_ENCODING_CASES[] = {
-	{"LinkLatin1", &S_LINK, "A\xE9" "B", {{S_LINK_TEXT_HELP, "caf\xC3\xA9", false}, {S_LINK_URL_HELP, "\xC3\xBC.md", false}},
-		"A[caf\xE9](\xFC.md)\xE9" "B"},
-	{"ImageLatin1", &S_IMAGE, "A\xE9" "B",
+	{"LinkLatin1", &S_LINK, "A\xE9"
+							"B",
+		{{S_LINK_TEXT_HELP, "caf\xC3\xA9", false}, {S_LINK_URL_HELP, "\xC3\xBC.md", false}},
+		"A[caf\xE9](\xFC.md)\xE9"
+		"B"},
+	{"ImageLatin1", &S_IMAGE, "A\xE9"
+							  "B",
 		{{S_IMAGE_PATH_HELP, "p.png", false}, {S_IMAGE_ALT_HELP, "\xC3\xA9", false}, {S_IMAGE_TITLE_HELP, "\xC3\x84", false}},
-		"A![\xE9](p.png \"\xC4\")\xE9" "B"},
-	{"LinkUtf8", &S_LINK, "A\xC3\xA9" "B", {{S_LINK_TEXT_HELP, "\xE2\x82\xAC", false}, {S_LINK_URL_HELP, "a.md", false}},
-		"A[\xE2\x82\xAC](a.md)\xC3\xA9" "B"},
+		"A![\xE9](p.png \"\xC4\")\xE9"
+		"B"},
+	{"LinkUtf8", &S_LINK, "A\xC3\xA9"
+						  "B",
+		{{S_LINK_TEXT_HELP, "\xE2\x82\xAC", false}, {S_LINK_URL_HELP, "a.md", false}},
+		"A[\xE2\x82\xAC](a.md)\xC3\xA9"
+		"B"},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, EncodingCaseTest, ::testing::ValuesIn(S_ENCODING_CASES),
 	[](const ::testing::TestParamInfo<EncodingCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // A character Latin-1 cannot hold is refused at the dialog: the user is told,
 // nothing is inserted, and the window stays open to mend the field.
@@ -280,9 +294,9 @@ struct RefusalCase
 {
 	const char *name;
 	const DialogKind *kind;
-	std::vector<FieldEdit> edits;  // the last one holds the euro sign
+	std::vector<FieldEdit> edits; // the last one holds the euro sign
 	std::string message;
-	std::string mended;            // inserted once the last field reads "EUR"
+	std::string mended; // inserted once the last field reads "EUR"
 };
 
 class RefusalCaseTest : public InsertDialogTest, public ::testing::WithParamInterface<RefusalCase>
@@ -293,7 +307,8 @@ TEST_P(RefusalCaseTest, UnencodableCharacterIsRefusedWithAMessage)
 {
 	const RefusalCase &refusal_case = GetParam();
 	Start(*refusal_case.kind);
-	fixture_.SetEditorText("A\xE9" "B");
+	fixture_.SetEditorText("A\xE9"
+						   "B");
 	fixture_.MoveEditorCursor(1);
 	for (const FieldEdit &edit : refusal_case.edits)
 	{
@@ -305,7 +320,8 @@ TEST_P(RefusalCaseTest, UnencodableCharacterIsRefusedWithAMessage)
 	EXPECT_EQ(recorder_->messages[0].body, refusal_case.message);
 	EXPECT_EQ(recorder_->messages[0].buttons, "_Ok");
 	EXPECT_EQ(recorder_->messages[0].image, uint32(REQIMAGE_ERROR));
-	EXPECT_EQ(fixture_.EditorText(), "A\xE9" "B");
+	EXPECT_EQ(fixture_.EditorText(), "A\xE9"
+									 "B");
 	EXPECT_TRUE(fixture_.IsToolWindowOpen());
 	EXPECT_EQ(fixture_.close_requests.count, 0);
 
@@ -314,7 +330,8 @@ TEST_P(RefusalCaseTest, UnencodableCharacterIsRefusedWithAMessage)
 	TypeInto(field_p, "EUR");
 	Click(ok_p_);
 	EXPECT_EQ(recorder_->messages.size(), 1u);
-	EXPECT_EQ(fixture_.EditorText(), "A" + refusal_case.mended + "\xE9" "B");
+	EXPECT_EQ(fixture_.EditorText(), "A" + refusal_case.mended + "\xE9"
+																 "B");
 	EXPECT_FALSE(fixture_.IsToolWindowOpen());
 }
 
@@ -326,8 +343,10 @@ const RefusalCase S_REFUSAL_CASES[] = {
 		"Failed to insert image: the image reference holds characters that ISO-8859-1 cannot hold", "![\xE9](p.png \"EUR\")"},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, RefusalCaseTest, ::testing::ValuesIn(S_REFUSAL_CASES),
 	[](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Without an editor --------------------------------------------------------
 
@@ -349,7 +368,9 @@ TEST_P(NoEditorTest, OkOnlyClosesTheWindow)
 	EXPECT_EQ(fixture_.EditorText(), "AB");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, NoEditorTest, ::testing::Values(S_INSERT_CASES[0], S_INSERT_CASES[6]),
 	[](const ::testing::TestParamInfo<InsertCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -215,6 +215,7 @@ TEST_P(SearchCaseTest, CaseSensitivityDecidesWhichMatchIsFound)
 	EXPECT_TRUE(fixture_.IsToolWindowOpen());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, SearchCaseTest, ::testing::Values(
 	CaseCase{"InsensitiveFindsOtherCase", false, "foo", 2},
 	CaseCase{"SensitiveSkipsOtherCase", true, "foo", 8},
@@ -222,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchCaseTest, ::testing::Values(
 	CaseCase{"SensitiveNotFound", true, "FOO", -1},
 	CaseCase{"InsensitiveNotFound", false, "bar", -1}),
 	[](const ::testing::TestParamInfo<CaseCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(SearchGadgetTest, AnUntouchedTextFieldSearchesNothing)
 {

@@ -74,7 +74,8 @@ protected:
 
 	QLineEdit *Field(int which) const
 	{
-		return which == 0 ? rows_p_ : which == 1 ? columns_p_ : alignments_p_;
+		return which == 0 ? rows_p_ : which == 1 ? columns_p_
+												 : alignments_p_;
 	}
 
 	std::vector<std::string> MessageBodies(const char *title_s) const
@@ -196,8 +197,10 @@ TEST_P(TableEditorCaseTest, OkInsertsTheTableAndClosesTheWindow)
 	EXPECT_EQ(recorder_->messages.size(), table_case.number_errors.size());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, TableEditorCaseTest, ::testing::ValuesIn(S_TABLE_CASES),
 	[](const ::testing::TestParamInfo<TableCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- Beyond the cases -------------------------------------------------------
 
@@ -293,8 +296,10 @@ TEST_P(TableBoundTest, OkRefusesTheCountWithTheBound)
 	EXPECT_EQ(fixture_.close_requests.count, 0);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Bounds, TableBoundTest, ::testing::ValuesIn(S_BOUND_CASES),
 	[](const ::testing::TestParamInfo<BoundCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(TableEditorTest, CancelAndTheCloseGadgetInsertNothingAndKeepTheValues)
 {
@@ -424,6 +429,7 @@ TEST_P(ConvertStringToUInt32Test, ReadsOrRefuses)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, ConvertStringToUInt32Test, ::testing::Values(
 	ParseCase{nullptr, std::nullopt},
 	ParseCase{"", 0u},
@@ -435,6 +441,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConvertStringToUInt32Test, ::testing::Values(
 	ParseCase{"4294967295", std::nullopt},
 	ParseCase{"4294967296", std::nullopt},
 	ParseCase{"99999999999999999999999", std::nullopt}));
+// clang-format on
 
 TEST(TableRowsTest, AlignmentRowTakesLettersInOrderAndLeftCellsForTheRest)
 {

@@ -30,8 +30,7 @@
 #include <sstream>
 #include <string>
 
-namespace editor_test
-{
+namespace editor_test {
 
 // The classes live for the whole test program, as they do in the program.
 struct EditorClasses

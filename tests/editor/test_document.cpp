@@ -14,8 +14,7 @@
 #include <set>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using editor_test::EditorTest;
 using editor_test::ReadWholeFile;
@@ -259,6 +258,7 @@ TEST_P(ExactSaveTest, UneditedDocumentIsSavedByteForByte)
 	EXPECT_TRUE(recorder_->messages.empty());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Bytes, ExactSaveTest, ::testing::Values(
 	std::make_pair("LineFeeds", std::string("# a\n\nb\n")),
 	std::make_pair("CarriageReturnLineFeeds", std::string("# a\r\n\r\nb\r\n")),
@@ -267,6 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, ExactSaveTest, ::testing::Values(
 	std::make_pair("Latin1", std::string("caf\xE9 cr\xE8me\n")),
 	std::make_pair("Empty", std::string())),
 	[](const auto &info) { return std::string(info.param.first); });
+// clang-format on
 
 // A file with a zero byte cannot travel as text: it is not loaded, so no
 // later save can write a shortened text over it.
@@ -403,25 +404,25 @@ TEST_F(DocumentTest, SaveOverAFileChangedOnDiskAsksFirst)
 	};
 	const Change changes[] = {
 		{"longer", [](const std::filesystem::path &path) { WriteWholeFile(path, "theirs, longer"); }, "theirs, longer"},
-		{"same size, later", [](const std::filesystem::path &path)
-			{
-				struct stat status = {};
-				ASSERT_EQ(stat(path.c_str(), &status), 0);
-				WriteWholeFile(path, "theirs");
-				decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
-				times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
-				ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-			}, "theirs"},
-		{"same size and time, another file", [](const std::filesystem::path &path)
-			{
-				struct stat status = {};
-				ASSERT_EQ(stat(path.c_str(), &status), 0);
-				const std::filesystem::path other = path.string() + ".new";
-				WriteWholeFile(other, "theirs");
-				const decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
-				ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
-				std::filesystem::rename(other, path);
-			}, "theirs"},
+		{"same size, later", [](const std::filesystem::path &path) {
+			 struct stat status = {};
+			 ASSERT_EQ(stat(path.c_str(), &status), 0);
+			 WriteWholeFile(path, "theirs");
+			 decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
+			 times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+			 ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+		 },
+			"theirs"},
+		{"same size and time, another file", [](const std::filesystem::path &path) {
+			 struct stat status = {};
+			 ASSERT_EQ(stat(path.c_str(), &status), 0);
+			 const std::filesystem::path other = path.string() + ".new";
+			 WriteWholeFile(other, "theirs");
+			 const decltype(stat::st_atim) times[2] = {status.st_atim, status.st_mtim};
+			 ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+			 std::filesystem::rename(other, path);
+		 },
+			"theirs"},
 	};
 	for (const Change &change : changes)
 	{
@@ -484,8 +485,7 @@ TEST_F(DocumentTest, SameFilenameTwiceRetitlesOnce)
 {
 	int retitles = 0;
 	struct Hook counter = {};
-	counter.h_Entry = [](struct Hook *hook_p, APTR, APTR) -> IPTR
-	{
+	counter.h_Entry = [](struct Hook *hook_p, APTR, APTR) -> IPTR {
 		++*static_cast<int *>(hook_p->h_Data);
 		return 0;
 	};
@@ -630,12 +630,14 @@ TEST_P(HTMLNameTest, HTMLFileIsTheFullNameWithHtmlAppended)
 	EXPECT_EQ(url_.ur_calls[1].ho_path, PathIn(c.hn_html_name).string());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Names, HTMLNameTest, ::testing::Values(
 	HTMLNameCase{"doc.md", "doc.md.html"},
 	HTMLNameCase{"doc.MD", "doc.MD.html"},
 	HTMLNameCase{"notes", "notes.html"},
 	HTMLNameCase{"page.html", "page.html.html"},
 	HTMLNameCase{"page.HTML", "page.HTML.html"}));
+// clang-format on
 
 TEST_F(DocumentTest, FailedConversionShowsConversionErrorAndWritesNoHTML)
 {
@@ -758,29 +760,29 @@ const char S_RAW_HTML_S[] = "<div>block</div>\n\ntext <b>bold</b>\n";
 const std::vector<FlagCase> &FlagCases()
 {
 	static const std::vector<FlagCase> cases =
-	{
-		{"GitHubRendersTablesWithTablesOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), S_TABLE_S, {"<table>", "<td>1</td>"}, {}},
-		{"GitHubStrikesThroughWithTheOptionOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), "~~gone~~\n", {"<del>gone</del>"}, {}},
-		{"CommonMarkHasNoTables", S_DEFAULTS, S_TABLE_S, {"| a | b |"}, {"<table>"}},
-		{"CommonMarkWithTables", With(S_DEFAULTS, &MDPrefs::mdp_tables, 1), S_TABLE_S, {"<table>"}, {}},
-		{"CommonMarkStrikeThroughOff", S_DEFAULTS, "~~gone~~\n", {"~~gone~~"}, {"<del>"}},
-		{"CommonMarkStrikeThroughOn", With(S_DEFAULTS, &MDPrefs::mdp_strike_though_spans, 1), "~~gone~~\n", {"<del>gone</del>"}, {}},
-		{"RawHTMLEscapedWhenBothOff", S_DEFAULTS, S_RAW_HTML_S, {"&lt;div&gt;block&lt;/div&gt;", "&lt;b&gt;bold&lt;/b&gt;"}, {"<div>", "<b>"}},
-		{"RawHTMLPassedWhenBothOn", With(With(S_DEFAULTS, &MDPrefs::mdp_html_blocks, 1), &MDPrefs::mdp_html_spans, 1), S_RAW_HTML_S, {"<div>block</div>", "<b>bold</b>"}, {"&lt;"}},
-		{"EntityKeptAsWritten", With(S_DEFAULTS, &MDPrefs::mdp_translate_html_entities, 1), "&copy; 2024\n", {"&copy; 2024"}, {"\xC2\xA9"}},
-		{"EntityTranslated", S_DEFAULTS, "&copy; 2024\n", {"\xC2\xA9 2024"}, {"&copy;"}},
-		{"DialectTwoIsCommonMark", With(S_DEFAULTS, &MDPrefs::mdp_dialect, 2), "| a | b |\n|---|---|\n\n~~gone~~\n", {"~~gone~~", "| a | b |"}, {"<table>", "<del>"}},
-		{"DefaultTaskLists", S_DEFAULTS, "- [x] done\n", {"checkbox", "checked"}, {"[x]"}},
-		{"TaskListsOff", With(S_DEFAULTS, &MDPrefs::mdp_task_lists, 0), "- [x] done\n", {"[x] done"}, {"checkbox"}},
-		{"IndentedCodeOff", S_DEFAULTS, "para\n\n    code\n", {"code"}, {"<pre>"}},
-		{"IndentedCodeOn", With(S_DEFAULTS, &MDPrefs::mdp_indented_code_blocks, 1), "para\n\n    code\n", {"<pre><code>code"}, {}},
-		{"UnderlineOn", With(S_DEFAULTS, &MDPrefs::mdp_underline_spans, 1), "_under_\n", {"<u>under</u>"}, {"<em>"}},
-		{"UnderlineOff", S_DEFAULTS, "_under_\n", {"<em>under</em>"}, {"<u>"}},
-		{"LatexMathsOn", With(S_DEFAULTS, &MDPrefs::mdp_latex_maths, 1), "$x^2$\n", {"<x-equation>x^2</x-equation>"}, {}},
-		{"LatexMathsOff", S_DEFAULTS, "$x^2$\n", {"$x^2$"}, {"x-equation"}},
-		{"CollapseWhitespaceOn", With(S_DEFAULTS, &MDPrefs::mdp_collapse_whitespace, 1), "a \t  b\n", {"a b"}, {"a \t  b"}},
-		{"CollapseWhitespaceOff", S_DEFAULTS, "a \t  b\n", {"a \t  b"}, {}},
-	};
+		{
+			{"GitHubRendersTablesWithTablesOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), S_TABLE_S, {"<table>", "<td>1</td>"}, {}},
+			{"GitHubStrikesThroughWithTheOptionOff", With(S_DEFAULTS, &MDPrefs::mdp_dialect, DI_GITHUB), "~~gone~~\n", {"<del>gone</del>"}, {}},
+			{"CommonMarkHasNoTables", S_DEFAULTS, S_TABLE_S, {"| a | b |"}, {"<table>"}},
+			{"CommonMarkWithTables", With(S_DEFAULTS, &MDPrefs::mdp_tables, 1), S_TABLE_S, {"<table>"}, {}},
+			{"CommonMarkStrikeThroughOff", S_DEFAULTS, "~~gone~~\n", {"~~gone~~"}, {"<del>"}},
+			{"CommonMarkStrikeThroughOn", With(S_DEFAULTS, &MDPrefs::mdp_strike_though_spans, 1), "~~gone~~\n", {"<del>gone</del>"}, {}},
+			{"RawHTMLEscapedWhenBothOff", S_DEFAULTS, S_RAW_HTML_S, {"&lt;div&gt;block&lt;/div&gt;", "&lt;b&gt;bold&lt;/b&gt;"}, {"<div>", "<b>"}},
+			{"RawHTMLPassedWhenBothOn", With(With(S_DEFAULTS, &MDPrefs::mdp_html_blocks, 1), &MDPrefs::mdp_html_spans, 1), S_RAW_HTML_S, {"<div>block</div>", "<b>bold</b>"}, {"&lt;"}},
+			{"EntityKeptAsWritten", With(S_DEFAULTS, &MDPrefs::mdp_translate_html_entities, 1), "&copy; 2024\n", {"&copy; 2024"}, {"\xC2\xA9"}},
+			{"EntityTranslated", S_DEFAULTS, "&copy; 2024\n", {"\xC2\xA9 2024"}, {"&copy;"}},
+			{"DialectTwoIsCommonMark", With(S_DEFAULTS, &MDPrefs::mdp_dialect, 2), "| a | b |\n|---|---|\n\n~~gone~~\n", {"~~gone~~", "| a | b |"}, {"<table>", "<del>"}},
+			{"DefaultTaskLists", S_DEFAULTS, "- [x] done\n", {"checkbox", "checked"}, {"[x]"}},
+			{"TaskListsOff", With(S_DEFAULTS, &MDPrefs::mdp_task_lists, 0), "- [x] done\n", {"[x] done"}, {"checkbox"}},
+			{"IndentedCodeOff", S_DEFAULTS, "para\n\n    code\n", {"code"}, {"<pre>"}},
+			{"IndentedCodeOn", With(S_DEFAULTS, &MDPrefs::mdp_indented_code_blocks, 1), "para\n\n    code\n", {"<pre><code>code"}, {}},
+			{"UnderlineOn", With(S_DEFAULTS, &MDPrefs::mdp_underline_spans, 1), "_under_\n", {"<u>under</u>"}, {"<em>"}},
+			{"UnderlineOff", S_DEFAULTS, "_under_\n", {"<em>under</em>"}, {"<u>"}},
+			{"LatexMathsOn", With(S_DEFAULTS, &MDPrefs::mdp_latex_maths, 1), "$x^2$\n", {"<x-equation>x^2</x-equation>"}, {}},
+			{"LatexMathsOff", S_DEFAULTS, "$x^2$\n", {"$x^2$"}, {"x-equation"}},
+			{"CollapseWhitespaceOn", With(S_DEFAULTS, &MDPrefs::mdp_collapse_whitespace, 1), "a \t  b\n", {"a b"}, {"a \t  b"}},
+			{"CollapseWhitespaceOff", S_DEFAULTS, "a \t  b\n", {"a \t  b"}, {}},
+		};
 	return cases;
 }
 
@@ -802,16 +804,20 @@ TEST_P(FlagTest, HTMLShowsTheOptions)
 	std::string html = ReadWholeFile(PathIn("doc.md.html"));
 	for (const std::string &present : c.fg_present)
 	{
-		EXPECT_NE(html.find(present), std::string::npos) << "missing " << present << " in\n" << html;
+		EXPECT_NE(html.find(present), std::string::npos) << "missing " << present << " in\n"
+														 << html;
 	}
 	for (const std::string &absent : c.fg_absent)
 	{
-		EXPECT_EQ(html.find(absent), std::string::npos) << "unexpected " << absent << " in\n" << html;
+		EXPECT_EQ(html.find(absent), std::string::npos) << "unexpected " << absent << " in\n"
+														<< html;
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Preferences, FlagTest, ::testing::ValuesIn(FlagCases()),
 	[](const ::testing::TestParamInfo<FlagCase> &info) { return std::string(info.param.fg_name); });
+// clang-format on
 
 // The record is read at every conversion: a change made between two
 // conversions applies to the second without telling the editor.

@@ -6,20 +6,19 @@
 #include <ostream>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using editor_test::EditorTest;
 
 struct FormatCase
 {
 	const char *fc_name;
-	std::string fc_text;      // the text before the command
-	int fc_start;             // cursor position (characters)
-	int fc_length;            // marked characters after it; 0 marks nothing
+	std::string fc_text; // the text before the command
+	int fc_start;        // cursor position (characters)
+	int fc_length;       // marked characters after it; 0 marks nothing
 	Tag fc_attribute;
 	uint32 fc_value;
-	std::string fc_expected;  // the whole text after the command
+	std::string fc_expected; // the whole text after the command
 };
 
 std::ostream &operator<<(std::ostream &out, const FormatCase &c)
@@ -30,48 +29,48 @@ std::ostream &operator<<(std::ostream &out, const FormatCase &c)
 const std::vector<FormatCase> &FormatCases()
 {
 	static const std::vector<FormatCase> cases =
-	{
-		// Surrounding: the trimmed selection is wrapped once.
-		{"BoldWordWithTrailingSpace", "hello world", 0, 6, MEA_SurroundSelection, MEV_MDEditor_Bold, "**hello**world"},
-		{"BoldLeadingAndTrailingWhitespace", "a \t word \n b", 1, 9, MEA_SurroundSelection, MEV_MDEditor_Bold, "a**word** b"},
-		{"BoldOverTwoLines", "one\ntwo\nthree", 0, 7, MEA_SurroundSelection, MEV_MDEditor_Bold, "**one\ntwo**\nthree"},
-		{"Italic", "say it", 4, 2, MEA_SurroundSelection, MEV_MDEditor_Italic, "say *it*"},
-		{"Strikethrough", "old new", 0, 3, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, "~~old~~ new"},
-		{"Code", "call f()", 5, 3, MEA_SurroundSelection, MEV_MDEditor_Code, "call `f()`"},
-		{"FencedCodeKeepsSelectionUntrimmed", "x\n  code  \ny", 2, 8, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "x\n\n```\n  code  \n```\n\ny"},
-		{"FencedCodeWithNothingMarked", "ab", 1, 0, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "a\n```\n\n```\nb"},
-		// Nothing marked, or only whitespace marked: no change.
-		{"BoldNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Bold, "hello"},
-		{"ItalicNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Italic, "hello"},
-		{"StrikethroughNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, "hello"},
-		{"CodeNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Code, "hello"},
-		{"BoldOnlySpacesMarked", "a   b", 1, 3, MEA_SurroundSelection, MEV_MDEditor_Bold, "a   b"},
-		{"CodeOnlyLineFeedsMarked", "a\n\nb", 1, 2, MEA_SurroundSelection, MEV_MDEditor_Code, "a\n\nb"},
-		{"UnknownSurroundValue", "hello", 0, 5, MEA_SurroundSelection, MEV_MDEditor_HorizontalRule, "hello"},
-		// Items.
-		{"HorizontalRule", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_HorizontalRule, "a\n---\nb"},
-		{"ImageItemInsertsNothing", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_Image, "ab"},
-		{"UnknownItemInsertsNothing", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_Bold, "ab"},
-		// Prefixes: the first line and every line after a line feed.
-		{"H1OnTwoWholeLines", "one\ntwo\nthree", 0, 7, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "# one\n# two\nthree"},
-		{"BlockquoteEndingInLineFeed", "one\ntwo\nthree", 0, 8, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, "> one\n> two\n> three"},
-		{"H2StartingMidLine", "abc def\nghi", 4, 7, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "abc ## def\n## ghi"},
-		{"H3OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H3, "### title"},
-		{"H4OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H4, "#### title"},
-		{"H5OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H5, "##### title"},
-		{"H6OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H6, "###### title"},
-		{"PrefixOnlyWhitespaceMarked", "a  b", 1, 2, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "a  b"},
-		{"UnknownPrefixValue", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_Bold, "title"},
-		// Nothing marked: the newline form alone at the cursor.
-		{"H2NothingMarkedBreaksLine", "abc", 1, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "a\n## bc"},
-		{"H2NothingMarkedAtLineStart", "abc", 0, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "\n## abc"},
-		{"BlockquoteNothingMarked", "ab", 1, 0, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, "a\n> b"},
-		{"H1NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "ab\n# "},
-		{"H3NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H3, "ab\n### "},
-		{"H4NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H4, "ab\n#### "},
-		{"H5NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H5, "ab\n##### "},
-		{"H6NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H6, "ab\n###### "},
-	};
+		{
+			// Surrounding: the trimmed selection is wrapped once.
+			{"BoldWordWithTrailingSpace", "hello world", 0, 6, MEA_SurroundSelection, MEV_MDEditor_Bold, "**hello**world"},
+			{"BoldLeadingAndTrailingWhitespace", "a \t word \n b", 1, 9, MEA_SurroundSelection, MEV_MDEditor_Bold, "a**word** b"},
+			{"BoldOverTwoLines", "one\ntwo\nthree", 0, 7, MEA_SurroundSelection, MEV_MDEditor_Bold, "**one\ntwo**\nthree"},
+			{"Italic", "say it", 4, 2, MEA_SurroundSelection, MEV_MDEditor_Italic, "say *it*"},
+			{"Strikethrough", "old new", 0, 3, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, "~~old~~ new"},
+			{"Code", "call f()", 5, 3, MEA_SurroundSelection, MEV_MDEditor_Code, "call `f()`"},
+			{"FencedCodeKeepsSelectionUntrimmed", "x\n  code  \ny", 2, 8, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "x\n\n```\n  code  \n```\n\ny"},
+			{"FencedCodeWithNothingMarked", "ab", 1, 0, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "a\n```\n\n```\nb"},
+			// Nothing marked, or only whitespace marked: no change.
+			{"BoldNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Bold, "hello"},
+			{"ItalicNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Italic, "hello"},
+			{"StrikethroughNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, "hello"},
+			{"CodeNothingMarked", "hello", 2, 0, MEA_SurroundSelection, MEV_MDEditor_Code, "hello"},
+			{"BoldOnlySpacesMarked", "a   b", 1, 3, MEA_SurroundSelection, MEV_MDEditor_Bold, "a   b"},
+			{"CodeOnlyLineFeedsMarked", "a\n\nb", 1, 2, MEA_SurroundSelection, MEV_MDEditor_Code, "a\n\nb"},
+			{"UnknownSurroundValue", "hello", 0, 5, MEA_SurroundSelection, MEV_MDEditor_HorizontalRule, "hello"},
+			// Items.
+			{"HorizontalRule", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_HorizontalRule, "a\n---\nb"},
+			{"ImageItemInsertsNothing", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_Image, "ab"},
+			{"UnknownItemInsertsNothing", "ab", 1, 0, MEA_InsertItem, MEV_MDEditor_Bold, "ab"},
+			// Prefixes: the first line and every line after a line feed.
+			{"H1OnTwoWholeLines", "one\ntwo\nthree", 0, 7, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "# one\n# two\nthree"},
+			{"BlockquoteEndingInLineFeed", "one\ntwo\nthree", 0, 8, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, "> one\n> two\n> three"},
+			{"H2StartingMidLine", "abc def\nghi", 4, 7, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "abc ## def\n## ghi"},
+			{"H3OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H3, "### title"},
+			{"H4OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H4, "#### title"},
+			{"H5OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H5, "##### title"},
+			{"H6OneLine", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_H6, "###### title"},
+			{"PrefixOnlyWhitespaceMarked", "a  b", 1, 2, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "a  b"},
+			{"UnknownPrefixValue", "title", 0, 5, MEA_PrefixMarkedLines, MEV_MDEditor_Bold, "title"},
+			// Nothing marked: the newline form alone at the cursor.
+			{"H2NothingMarkedBreaksLine", "abc", 1, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "a\n## bc"},
+			{"H2NothingMarkedAtLineStart", "abc", 0, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H2, "\n## abc"},
+			{"BlockquoteNothingMarked", "ab", 1, 0, MEA_PrefixMarkedLines, MEV_MDEditor_Blockquote, "a\n> b"},
+			{"H1NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H1, "ab\n# "},
+			{"H3NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H3, "ab\n### "},
+			{"H4NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H4, "ab\n#### "},
+			{"H5NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H5, "ab\n##### "},
+			{"H6NothingMarked", "ab", 2, 0, MEA_PrefixMarkedLines, MEV_MDEditor_H6, "ab\n###### "},
+		};
 	return cases;
 }
 
@@ -104,8 +103,10 @@ TEST_P(FormattingTest, OneUndoTakesBackTheCommandAlone)
 	EXPECT_EQ(GetText(), c.fc_expected == c.fc_text ? c.fc_text : c.fc_text + "Z");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Commands, FormattingTest, ::testing::ValuesIn(FormatCases()),
 	[](const ::testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.fc_name); });
+// clang-format on
 
 using FormattingCursorTest = EditorTest;
 
@@ -148,7 +149,7 @@ struct Latin1Case
 	const char *lc_name;
 	Tag lc_attribute;
 	uint32 lc_value;
-	std::string lc_expected;  // the whole document afterwards, in its own bytes
+	std::string lc_expected; // the whole document afterwards, in its own bytes
 };
 
 std::ostream &operator<<(std::ostream &out, const Latin1Case &c)
@@ -204,7 +205,9 @@ const Latin1Case S_LATIN1_CASES[] = {
 	{"FencedCode", MEA_SurroundSelection, MEV_MDEditor_FencedCode, "\n```\ncaf\xE9\nna\xEFve\n```\n\nend"},
 };
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Commands, Latin1FormattingTest, ::testing::ValuesIn(S_LATIN1_CASES),
 	[](const ::testing::TestParamInfo<Latin1Case> &info) { return std::string(info.param.lc_name); });
+// clang-format on
 
 } // namespace

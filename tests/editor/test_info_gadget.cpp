@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace
-{
+namespace {
 
 using editor_test::EditorTest;
 using editor_test::WriteWholeFile;

@@ -11,10 +11,10 @@
 
 struct FakeWindowData
 {
-	IPTR fwd_system_window;     // what MUIA_Window_Window reads; 0 while closed
-	BOOL fwd_answers_window;    // FALSE: the read of MUIA_Window_Window fails
+	IPTR fwd_system_window;                 // what MUIA_Window_Window reads; 0 while closed
+	BOOL fwd_answers_window;                // FALSE: the read of MUIA_Window_Window fails
 	std::vector<std::string> *fwd_titles_p; // every title set, as text
-	const char *fwd_title_s;    // the title string last handed over
+	const char *fwd_title_s;                // the title string last handed over
 };
 
 inline IPTR FakeWindowDispatcher(Class *class_p, Object *object_p, Msg msg_p)

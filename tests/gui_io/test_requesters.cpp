@@ -164,8 +164,8 @@ TEST_F(ShellTest, RequestFilenamePathTable)
 	// back whole; a longer one gives no path and tells the user why.
 	const std::string long_drawer = "/" + std::string(4200, 'd');
 	const std::string three_thousand = "/" + std::string(2994, 'd') + "/a.md"; // 3000 bytes
-	const std::string fits = "/" + std::string(4089, 'd') + "/a.md"; // 4095 bytes
-	const std::string one_too_many = "/" + std::string(4090, 'd') + "/a.md"; // 4096 bytes
+	const std::string fits = "/" + std::string(4089, 'd') + "/a.md";           // 4095 bytes
+	const std::string one_too_many = "/" + std::string(4090, 'd') + "/a.md";   // 4096 bytes
 	const struct
 	{
 		std::string answer;

@@ -286,8 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Options, MarkdownOptionTest, ::testing::ValuesIn(S_OPTI
 // every record: both dialects and every combination of the ten options.
 TEST(MarkdownOptions, FollowTheConversionFlags)
 {
-	auto expected_options = [](uint16 parser_flags)
-	{
+	auto expected_options = [](uint16 parser_flags) {
 		uint32 options = 0;
 		options |= (parser_flags & MD_FLAG_TABLES) ? MHO_TABLES : 0;
 		options |= (parser_flags & MD_FLAG_TASKLISTS) ? MHO_TASK_LISTS : 0;
@@ -323,8 +322,7 @@ TEST(MarkdownOptions, FollowTheConversionFlags)
 
 TEST(MarkdownLookAhead, AnUnderlineOrADelimiterRowBelowAParagraphLine)
 {
-	auto look_ahead = [](const char *line_s, const char *next_s, uint32 options)
-	{
+	auto look_ahead = [](const char *line_s, const char *next_s, uint32 options) {
 		std::u16string line = Utf16(line_s);
 		std::u16string next = Utf16(next_s);
 		int32 state = ScanMarkdownLine(Units(line), uint32(line.size()), S_MARKDOWN_START_STATE, options, MLA_NONE, nullptr);
@@ -399,8 +397,7 @@ TEST(MarkdownLineLimit, AMillionQuoteMarkersMakeOneBoundedSpan)
 // give only what they hold.
 TEST(MarkdownLineLimit, UnclosedOpenersGiveNothing)
 {
-	auto repeat = [](const std::u16string &piece, size_t count)
-	{
+	auto repeat = [](const std::u16string &piece, size_t count) {
 		std::u16string line;
 		for (size_t i = 0; i < count; ++i)
 		{
@@ -494,7 +491,9 @@ TEST(MarkdownHighlighter, ReadsThePreferencesAtEachCall)
 {
 	MDPrefs *prefs_p = AllocateMDPrefs();
 	ASSERT_NE(prefs_p, nullptr);
-	struct TextEditorHighlighter highlighter{};
+	struct TextEditorHighlighter highlighter
+	{
+	};
 	MakeMarkdownHighlighter(&highlighter, &prefs_p);
 	ASSERT_NE(highlighter.teh_ScanLine, nullptr);
 	ASSERT_NE(highlighter.teh_LookAhead, nullptr);
@@ -502,9 +501,11 @@ TEST(MarkdownHighlighter, ReadsThePreferencesAtEachCall)
 
 	std::u16string line = u"~~x~~ **y**";
 	struct TextEditorStyleRange ranges[MUIV_TextEditor_MaxLineStyles];
-	auto scan = [&]()
-	{
-		struct TextEditorStyleList list{ranges, 0, MUIV_TextEditor_MaxLineStyles};
+	auto scan = [&]() {
+		struct TextEditorStyleList list
+		{
+			ranges, 0, MUIV_TextEditor_MaxLineStyles
+		};
 		highlighter.teh_ScanLine(highlighter.teh_data_p, Units(line), uint32(line.size()), S_MARKDOWN_START_STATE, MLA_NONE, &list);
 		return list.tsl_count;
 	};
@@ -522,7 +523,10 @@ TEST(MarkdownHighlighter, ReadsThePreferencesAtEachCall)
 	EXPECT_TRUE(ranges[0].tsr_flags & MUIF_TextEditor_Style_StrikeOut);
 
 	// A list that takes fewer ranges than the line has gets what fits.
-	struct TextEditorStyleList small{ranges, 0, 1};
+	struct TextEditorStyleList small
+	{
+		ranges, 0, 1
+	};
 	highlighter.teh_ScanLine(highlighter.teh_data_p, Units(line), uint32(line.size()), S_MARKDOWN_START_STATE, MLA_NONE, &small);
 	EXPECT_EQ(small.tsl_count, 1u);
 

@@ -240,12 +240,12 @@ TEST_F(HighlightWidgetTest, KindsFollowLightAndDarkPalettes)
 		int kl_length;
 	};
 	const KindLine kinds[] = {
-		{0, 0, 9},  // heading
-		{1, 0, 6},  // inline code
-		{2, 0, 6},  // link
-		{3, 0, 1},  // quote
-		{4, 0, 1},  // list marker
-		{5, 0, 3},  // raw HTML
+		{0, 0, 9}, // heading
+		{1, 0, 6}, // inline code
+		{2, 0, 6}, // link
+		{3, 0, 1}, // quote
+		{4, 0, 1}, // list marker
+		{5, 0, 3}, // raw HTML
 	};
 	Load("# Heading\n`code` x\n[l](u) x\n> quote\n- item\n<b> x\n*em* **strong**\n");
 	QPalette light = widget_p->palette();

@@ -21,8 +21,7 @@ TEST_P(BreakSignalTest, SignalDeliveredWhileWaitingEndsTheWait)
 	SetSignal(0, SIGBREAKF_CTRL_C | SIGBREAKF_CTRL_D);
 	std::atomic<bool> sent_flag{false};
 	int signal_number = GetParam();
-	std::thread sender([&]()
-	{
+	std::thread sender([&]() {
 		// Give the main thread time to block in Wait; the order is checked below.
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		sent_flag = true;

@@ -57,6 +57,7 @@ TEST_P(StartTemplateTest, LineGivesTheSlots)
 
 const std::string S_BOTH_NULL = "0=null;1=null;";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Lines, StartTemplateTest, ::testing::Values(
 	LineCase{"", S_BOTH_NULL},
 	LineCase{"   ", S_BOTH_NULL},
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, StartTemplateTest, ::testing::Values(
 	LineCase{"\"unterminated", "error " + std::to_string(ERROR_UNMATCHED_QUOTES)},
 	LineCase{"?", "error " + std::to_string(ERROR_HELP_REQUESTED)},
 	LineCase{"\"?\"", "0=null;1=[?];"}));
+// clang-format on
 
 TEST(ReadArgsTest, FailureLeavesTheArrayAndUnsetSlotsKeepTheirDefaults)
 {

@@ -65,10 +65,12 @@ TEST_P(RoundTripTest, WrittenFileReadsBackIdentically)
 	EXPECT_TRUE(FClose(in));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Contents, RoundTripTest,
 	::testing::Values(RoundTripCase{"empty", ""}, RoundTripCase{"text", "# Title\r\nline\n"},
 		RoundTripCase{"binary", BinaryContent(256 * 3)}, RoundTripCase{"large", BinaryContent(3 * 1024 * 1024 + 17)}),
 	[](const ::testing::TestParamInfo<RoundTripCase> &info) { return std::string(info.param.rt_label); });
+// clang-format on
 
 TEST(FileTest, ReadCountsOnlyWholeBlocks)
 {
@@ -100,8 +102,7 @@ TEST(FileTest, ReadGoesOnOverShortReadsOfAPipe)
 	EXPECT_EQ(GetFileSize(file), -1) << "a pipe has no size";
 
 	std::string expected = BinaryContent(3000);
-	std::thread writer([&]()
-	{
+	std::thread writer([&]() {
 		for (size_t part = 0; part < 3; ++part)
 		{
 			ssize_t written = write(fds[1], expected.data() + part * 1000, 1000);
@@ -429,8 +430,7 @@ std::string CaptureStdout(void (*body)())
 
 TEST(ConsoleTest, PutStrAndPrintfWriteToStandardOutput)
 {
-	std::string out = CaptureStdout([]()
-	{
+	std::string out = CaptureStdout([]() {
 		EXPECT_EQ(PutStr("Failed to open libs\n"), 0);
 		EXPECT_EQ(Printf("Failed to open library \"%s\" version %lu\n", "asl.library", 53ul), 48);
 	});

@@ -36,6 +36,7 @@ TEST_P(AddPartTest, JoinsByThePlatformRules)
 	EXPECT_STREQ(buffer, c.ap_expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Paths, AddPartTest, ::testing::Values(
 	AddPartCase{"Work:docs", "a.md", "Work:docs/a.md"},
 	AddPartCase{"Work:", "a.md", "Work:a.md"},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, AddPartTest, ::testing::Values(
 	AddPartCase{"docs", "a.md", "docs/a.md"},
 	AddPartCase{"", "a.md", "a.md"},
 	AddPartCase{"", "", ""}));
+// clang-format on
 
 TEST(AddPartLimitTest, ResultMustFitWithItsTerminatorElseBufferIsUntouched)
 {
@@ -106,6 +108,7 @@ TEST_P(PathPartsTest, FilePartAndPathPartSplitTheLastComponent)
 	EXPECT_EQ(path.substr(0, cut), c.pc_drawer);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest, ::testing::Values(
 	PartCase{"Work:docs/a.md", "a.md", "Work:docs"},
 	PartCase{"Work:a.md", "a.md", "Work:"},
@@ -115,5 +118,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathPartsTest, ::testing::Values(
 	PartCase{"/", "", "/"},
 	PartCase{"/home/u/10:30.md", "10:30.md", "/home/u"},
 	PartCase{"a.md", "a.md", ""}));
+// clang-format on
 
 } // namespace

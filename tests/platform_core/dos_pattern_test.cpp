@@ -42,6 +42,7 @@ TEST_P(MatchPatternTest, NameMatchesAsExpected)
 	EXPECT_EQ(MatchPattern(buffer.data(), c.mc_name) != FALSE, c.mc_expected) << c.mc_pattern << " vs " << c.mc_name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Patterns, MatchPatternTest, ::testing::Values(
 	MatchCase{"#?.md", "notes.md", true},
 	MatchCase{"#?.md", "a.md", true},
@@ -105,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Patterns, MatchPatternTest, ::testing::Values(
 	MatchCase{"a*b", "a*b", true},
 	MatchCase{"a*b", "axb", false},
 	MatchCase{"\x01\x0C#?", "\x01\x0C" "abc", true}));
+// clang-format on
 
 TEST(ParsePatternTest, ResultTellsWildcardsFromPlainText)
 {

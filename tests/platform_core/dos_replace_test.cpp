@@ -324,12 +324,12 @@ std::string AccessListGrantingNobody()
 		list += static_cast<char>(perm >> 8);
 		put32(id);
 	};
-	put32(2);                       // version
-	entry(0x01, 6, UINT32_MAX);     // owner rw
-	entry(0x02, 4, S_NOBODY);       // user nobody r
-	entry(0x04, 4, UINT32_MAX);     // group r
-	entry(0x10, 4, UINT32_MAX);     // mask r
-	entry(0x20, 0, UINT32_MAX);     // others nothing
+	put32(2);                   // version
+	entry(0x01, 6, UINT32_MAX); // owner rw
+	entry(0x02, 4, S_NOBODY);   // user nobody r
+	entry(0x04, 4, UINT32_MAX); // group r
+	entry(0x10, 4, UINT32_MAX); // mask r
+	entry(0x20, 0, UINT32_MAX); // others nothing
 	return list;
 }
 
@@ -492,10 +492,10 @@ struct InPlaceFault
 {
 	const char *if_what_s;
 	uint32 if_step;
-	uint64 if_offset;           // the first write at or past this fails
+	uint64 if_offset; // the first write at or past this fails
 	int if_error;
-	bool if_restore_fails;      // writing the old text back fails too
-	bool if_copy_kept;          // a copy of the old text stays
+	bool if_restore_fails; // writing the old text back fails too
+	bool if_copy_kept;     // a copy of the old text stays
 };
 
 InPlaceFault s_fault;

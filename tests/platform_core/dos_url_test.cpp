@@ -275,13 +275,17 @@ TEST(URLEndToEndTest, StandInOpenerOnPathGetsExactlyOneFileURLAndRunsNothing)
 	// Records its arguments NUL-separated, then stays until released, like
 	// a browser that keeps running.
 	std::string script = "#!/bin/sh\n"
-		"printf '%s\\0' \"$@\" > '" + dir.Join("args.tmp") + "'\n"
-		"mv '" + dir.Join("args.tmp") + "' '" + dir.Join("args") + "'\n"
-		"i=0\n"
-		"while [ ! -e '" + dir.Join("release") + "' ]; do\n"
-		"  i=$((i+1)); if [ $i -gt 300 ]; then : > '" + dir.Join("timed-out") + "'; exit 1; fi\n"
-		"  sleep 0.1\n"
-		"done\n";
+						 "printf '%s\\0' \"$@\" > '" +
+		dir.Join("args.tmp") + "'\n"
+							   "mv '" +
+		dir.Join("args.tmp") + "' '" + dir.Join("args") + "'\n"
+														  "i=0\n"
+														  "while [ ! -e '" +
+		dir.Join("release") + "' ]; do\n"
+							  "  i=$((i+1)); if [ $i -gt 300 ]; then : > '" +
+		dir.Join("timed-out") + "'; exit 1; fi\n"
+								"  sleep 0.1\n"
+								"done\n";
 	ASSERT_TRUE(WriteWholeFile(bin + "/xdg-open", script));
 	ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
 

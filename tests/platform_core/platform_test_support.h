@@ -177,8 +177,8 @@ inline std::string NameSafe(const std::string &text)
 	std::string safe;
 	for (unsigned char c : text)
 	{
-		bool plain_flag = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-			|| std::string("._-:/#?=()|~%*'!,+@^&<>_").find(static_cast<char>(c)) != std::string::npos;
+		bool plain_flag = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+			std::string("._-:/#?=()|~%*'!,+@^&<>_").find(static_cast<char>(c)) != std::string::npos;
 		if (plain_flag)
 		{
 			safe += static_cast<char>(c);

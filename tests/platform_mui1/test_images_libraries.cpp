@@ -65,17 +65,17 @@ TEST_F(ImageTest, ImagesExistOnlyWhenTheirNormalPictureDoes)
 		bool made;
 	} cases[] = {
 		{"tbimages:open", true},
-		{"TBimages:open", true},        // the prefix in any letter case
-		{"tbimages:open_s", true},      // the selected form
-		{"tbimages:open_g", true},      // the disabled form
+		{"TBimages:open", true},   // the prefix in any letter case
+		{"tbimages:open_s", true}, // the selected form
+		{"tbimages:open_g", true}, // the disabled form
 		{"tbimages:search", true},
-		{"tbimages:font_color", true},  // found under its second theme name
-		{"tbimages:saveas", false},     // mapped, but not in this theme
+		{"tbimages:font_color", true}, // found under its second theme name
+		{"tbimages:saveas", false},    // mapped, but not in this theme
 		{"tbimages:nosuchpicture", false},
 		{"tbimages:", false},
 		{"tbimages:open_x", false},
-		{picture.c_str(), true},        // a picture file
-		{text.c_str(), false},          // a file that holds no picture
+		{picture.c_str(), true}, // a picture file
+		{text.c_str(), false},   // a file that holds no picture
 		{"/no/such/picture.png", false},
 		{"", false},
 	};
@@ -109,8 +109,14 @@ TEST_F(LibraryTest, EveryServiceOpensInTheVersionAskedForWithItsMainInterface)
 		const char *name_s;
 		uint32 version;
 	} services[] = {
-		{"intuition.library", 53}, {"graphics.library", 53}, {"utility.library", 53}, {"dos.library", 53},
-		{"asl.library", 53}, {"muimaster.library", 19}, {"jansson.library", 2}, {"requester.class", 53},
+		{"intuition.library", 53},
+		{"graphics.library", 53},
+		{"utility.library", 53},
+		{"dos.library", 53},
+		{"asl.library", 53},
+		{"muimaster.library", 19},
+		{"jansson.library", 2},
+		{"requester.class", 53},
 		{"icon.library", 53},
 	};
 	for (const auto &service : services)

@@ -394,8 +394,7 @@ TEST_F(GroupTest, AColumnKeepsItsPartsAtTheTopAndLeavesSpareHeightToWhatGrows)
 
 	// Alone in the outer column, the short column gets the height, and
 	// its parts stay at its top, one right below the other.
-	Object *alone_p = MUI_NewObject("Group.mui", MUIA_Group_Child, MUI_NewObject("Group.mui", MUIA_Group_Child, a_p = MUI_NewObject("Group.mui", TAG_DONE),
-		MUIA_Group_Child, b_p = MUI_NewObject("Group.mui", TAG_DONE), TAG_DONE), TAG_DONE);
+	Object *alone_p = MUI_NewObject("Group.mui", MUIA_Group_Child, MUI_NewObject("Group.mui", MUIA_Group_Child, a_p = MUI_NewObject("Group.mui", TAG_DONE), MUIA_Group_Child, b_p = MUI_NewObject("Group.mui", TAG_DONE), TAG_DONE), TAG_DONE);
 	ASSERT_NE(alone_p, nullptr);
 	WidgetOf(a_p)->setFixedHeight(30);
 	WidgetOf(b_p)->setFixedHeight(30);

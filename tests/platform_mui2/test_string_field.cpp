@@ -111,6 +111,7 @@ TEST_P(StringInputTest, OnlyAllowedKeystrokesChangeTheFieldAndNotify)
 	}
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Rules, StringInputTest,
 	::testing::Values(
 		InputCase{"DigitsRefuseLetters", MUIA_String_Accept, reinterpret_cast<IPTR>(S_DIGITS_S), "1a2-b3 ", "123"},
@@ -120,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, StringInputTest,
 		InputCase{"MaxLenCountsTheTerminator", MUIA_String_MaxLen, 4, "abcdef", "abc"},
 		InputCase{"AcceptNullTakesAll", MUIA_String_Accept, 0, "a1 ;", "a1 ;"}),
 	[](const ::testing::TestParamInfo<InputCase> &info) { return std::string(info.param.ic_name_s); });
+// clang-format on
 
 TEST_F(StringFieldTest, APasteKeepsOnlyAcceptedCharacters)
 {

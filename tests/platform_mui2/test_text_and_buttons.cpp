@@ -44,6 +44,7 @@ TEST_P(EscapeTest, SplitsTheTextIntoWhatIsShownAndHow)
 	EXPECT_EQ(parts.mtp_rich_flag, c.ec_rich_flag);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
 	::testing::Values(
 		EscapeCase{"Plain", "Row:", false, "Row:", Qt::AlignLeft, "", 0, false},
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, EscapeTest,
 		EscapeCase{"TrailingUnderscore", "Ok_", true, "Ok_", Qt::AlignLeft, "", 0, false},
 		EscapeCase{"LoneEscape", "a\33", false, "a", Qt::AlignLeft, "", 0, false}),
 	[](const ::testing::TestParamInfo<EscapeCase> &info) { return std::string(info.param.ec_name_s); });
+// clang-format on
 
 TEST(MnemonicTextTest, MarksTheKeyLetterAndDoublesAmpersands)
 {

@@ -16,8 +16,7 @@
 
 #include <QTextCursor>
 
-namespace
-{
+namespace {
 
 using editor_test::EditorTest;
 
@@ -168,10 +167,10 @@ protected:
 struct EditCase
 {
 	const char *ec_label;
-	std::string ec_file;         // bytes of the file loaded first; none: a new document
+	std::string ec_file; // bytes of the file loaded first; none: a new document
 	bool ec_load_flag;
 	std::function<void(EditorJournalTest *)> ec_edit;
-	std::string ec_expected;     // what Save would write afterwards
+	std::string ec_expected; // what Save would write afterwards
 };
 
 TEST_F(EditorJournalTest, EditsReachTheJournalAndReplayToWhatSaveWouldWrite)

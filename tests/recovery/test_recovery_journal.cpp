@@ -19,8 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
-{
+namespace {
 
 // ASCII (and Latin-1) text as units.
 std::u16string U(const std::string &text)
@@ -164,7 +163,9 @@ TEST_F(JournalTest, TheBaseAndItsEditsAreReplayedExactly)
 			{{{5, megabyte.size(), U("X")}}}, "/big.md", {0, 0, FALSE}},
 		{"a CRLF document keeps its codec", U("one") + u'\u2029' + U("two"), {{{7, 0, u"\u2029three"}}}, "/crlf.md", {0, 1, FALSE}},
 		{"a Latin-1 document with a character it cannot hold", U("caf\xE9"), {{{4, 0, u"\u20AC"}}}, "/latin.md", {1, 0, FALSE}},
-		{"UTF-8 with a byte order mark and escapes", u"a\xDC0D" u"b", {{{1, 1, u"\xDE29"}}}, "/bom.md", {0, 3, TRUE}},
+		{"UTF-8 with a byte order mark and escapes", u"a\xDC0D"
+													 u"b",
+			{{{1, 1, u"\xDE29"}}}, "/bom.md", {0, 3, TRUE}},
 		{"a name with spaces and quotes", U("x"), {{{1, 0, U("y")}}}, "/home/u/my \"notes\" $(x).md", {0, 0, FALSE}},
 		{"more edits than one log holds", MakeBigText(300), many, "/many.md", {0, 0, FALSE}},
 	};
@@ -267,7 +268,7 @@ TEST_F(JournalTest, ADamagedEntryEndsTheTextThere)
 	struct DamageCase
 	{
 		const char *dc_label;
-		size_t dc_at;   // byte changed, counted back from the end
+		size_t dc_at; // byte changed, counted back from the end
 		char dc_value;
 		const char *dc_expected;
 	};

@@ -92,13 +92,14 @@ TEST(ConversionBound, TextsThatWouldPassTheBoundAreRefused)
 		{"table", Table(400, 400), MD_FLAG_TABLES},
 		{"references", References(4000, 400), 0},
 		{"image references", "[l]: /" + std::string(4000, 'u') + " (" + std::string(1000, '"') + ")\n\n" + [] {
-			std::string uses;
-			for (int i = 0; i < 400; ++i)
-			{
-				uses += "![i][l] ";
-			}
-			return uses;
-		}(), 0},
+			 std::string uses;
+			 for (int i = 0; i < 400; ++i)
+			 {
+				 uses += "![i][l] ";
+			 }
+			 return uses;
+		 }(),
+			0},
 	};
 	for (const BoundCase &c : cases)
 	{

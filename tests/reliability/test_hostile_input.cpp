@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using editor_test::EditorTest;
 using editor_test::ReadWholeFile;
@@ -64,9 +63,12 @@ protected:
 		record_ = PathIn("bin/record");
 		const std::filesystem::path opener = bin_dir_ / "xdg-open";
 		WriteWholeFile(opener, "#!/bin/sh\n"
-			"for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + record_.string() + ".part'\n"
-			"printf 'count=%d\\n' \"$#\" >> '" + record_.string() + ".part'\n"
-			"mv '" + record_.string() + ".part' '" + record_.string() + "'\n");
+							   "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+				record_.string() + ".part'\n"
+								   "printf 'count=%d\\n' \"$#\" >> '" +
+				record_.string() + ".part'\n"
+								   "mv '" +
+				record_.string() + ".part' '" + record_.string() + "'\n");
 		ASSERT_EQ(0, chmod(opener.c_str(), 0755));
 		const char *path_s = std::getenv("PATH");
 		old_path_ = path_s ? path_s : "";
@@ -202,7 +204,7 @@ std::vector<DocumentCase> DocumentCases()
 	std::string binary;
 	for (int i = 0; i < 4096; ++i)
 	{
-		binary += static_cast<char>(1 + (i * 131) % 255);  // every byte but zero
+		binary += static_cast<char>(1 + (i * 131) % 255); // every byte but zero
 	}
 	std::string long_line(1024 * 1024, 'x');
 	for (size_t i = 0; i < long_line.size(); i += 7)
@@ -216,7 +218,11 @@ std::vector<DocumentCase> DocumentCases()
 		{"CRLF", "# Title\r\n\r\nline one\r\n"},
 		{"mixed line ends", "# Title\r\nline one\nline two\rline three\r\n"},
 		{"byte order mark", "\xEF\xBB\xBF# Title\n\ntext\n"},
-		{"unusual characters", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xEF\xB7\x90" "d\xEF\xBF\xBF" "e\x7F\x01\x1B[31m\n"},
+		{"unusual characters", "a\xE2\x80\xA8"
+							   "b\xE2\x80\xA9"
+							   "c\xEF\xB7\x90"
+							   "d\xEF\xBF\xBF"
+							   "e\x7F\x01\x1B[31m\n"},
 		{"binary without zero bytes", binary},
 		{"1 MB single line", long_line},
 	};
@@ -257,7 +263,9 @@ TEST_F(HostileTest, DocumentsKeepTheirBytesThroughLoadEditSaveAndConvert)
 TEST_F(HostileTest, AFileWithZeroBytesIsRefusedWithAMessage)
 {
 	for (const std::string &bytes : {std::string("abc\0def", 7), std::string("\0", 1), std::string("text\n\0", 6),
-		std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10)})
+			 std::string("\x7F"
+						 "ELF\x02\x01\x01\0\0\0",
+				 10)})
 	{
 		SetText("keep me");
 		recorder_->messages.clear();

@@ -158,9 +158,9 @@ TEST(SettingsFile, AnUnknownDialectComesBackAsCommonMark)
 
 enum class Outcome
 {
-	Loaded,       // TRUE, no message
-	LoadError,    // FALSE, "Error loading settings"
-	ParseError,   // FALSE, "Error parsing settings"
+	Loaded,     // TRUE, no message
+	LoadError,  // FALSE, "Error loading settings"
+	ParseError, // FALSE, "Error parsing settings"
 };
 
 struct LoadCase
@@ -388,8 +388,9 @@ TEST(SettingsFile, ConvertPrefsToJSONHoldsTheElevenMembersInOrder)
 	char *text_s = json_dumps(json_p, JSON_COMPACT);
 	ASSERT_NE(nullptr, text_s);
 	EXPECT_STREQ("{\"tables\":false,\"task_lists\":true,\"collapse_whitespace\":false,\"strikethrough_spans\":false,"
-		"\"underline_spans\":false,\"latex_maths\":true,\"html_blocks\":false,\"html_spans\":false,"
-		"\"indented_code_blocks\":false,\"translate_html_entities\":false,\"dialect\":\"common_mark\"}", text_s);
+				 "\"underline_spans\":false,\"latex_maths\":true,\"html_blocks\":false,\"html_spans\":false,"
+				 "\"indented_code_blocks\":false,\"translate_html_entities\":false,\"dialect\":\"common_mark\"}",
+		text_s);
 	free(text_s);
 	json_decref(json_p);
 }

@@ -33,7 +33,7 @@ public:
 			std::error_code error;
 			// Make everything removable again, whatever a test left.
 			for (auto it = std::filesystem::recursive_directory_iterator(path_, error);
-				!error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+				 !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
 			{
 				std::error_code type_error;
 				if (!it->is_symlink(type_error) && it->is_directory(type_error))

@@ -278,11 +278,11 @@ struct SearchCase
 {
 	const char *sc_name;
 	const char *sc_text;
-	int sc_anchor;    // marked from anchor to cursor (equal: nothing marked)
+	int sc_anchor; // marked from anchor to cursor (equal: nothing marked)
 	int sc_cursor;
 	const char *sc_needle;
 	IPTR sc_flags;
-	int sc_match;     // start of the expected match, -1 for none
+	int sc_match; // start of the expected match, -1 for none
 };
 
 // Failures name the case instead of dumping its bytes.
@@ -334,6 +334,7 @@ TEST_P(TextEditorSearch, FindsTheExpectedMatch)
 	EXPECT_EQ(cursor.selectionEnd() - cursor.selectionStart(), int(QString::fromUtf8(c.sc_needle).size()));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, TextEditorSearch, ::testing::ValuesIn(kSearchCases),
 	[](const ::testing::TestParamInfo<SearchCase> &info)
 	{
@@ -344,6 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextEditorSearch, ::testing::ValuesIn(kSearchCas
 		}
 		return name;
 	});
+// clang-format on
 
 TEST_F(TextEditorOps, RepeatedSearchesContinuePastEachMatch)
 {

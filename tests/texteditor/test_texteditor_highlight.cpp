@@ -26,8 +26,8 @@ using texteditor_test::TextEditorFixture;
 // block.
 struct TestHighlighter
 {
-	int th_scans = 0;        // calls that wanted styles
-	int th_state_scans = 0;  // calls that wanted the state only
+	int th_scans = 0;       // calls that wanted styles
+	int th_state_scans = 0; // calls that wanted the state only
 	uint32 th_rules = 1;
 	uint32 th_colour = MUIV_TextEditor_Colour_Red;
 	// What the next call appends beyond the line (to see it clipped).
@@ -99,7 +99,10 @@ class HighlightTest : public TextEditorFixture
 protected:
 	void Install()
 	{
-		struct TextEditorHighlighter highlighter{TestScanLine, TestLookAhead, TestGetRules, &test_};
+		struct TextEditorHighlighter highlighter
+		{
+			TestScanLine, TestLookAhead, TestGetRules, &test_
+		};
 		SetAttrs(editor_p, MUIA_TextEditor_Highlighter, &highlighter, TAG_DONE);
 	}
 

@@ -70,16 +70,26 @@ const LosslessCase kLosslessCases[] = {
 	{"bom", "\xef\xbb\xbf# Title\nText\n", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, TRUE},
 	{"bom_only", "\xef\xbb\xbf", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, TRUE},
 	{"bom_twice", "\xef\xbb\xbf\xef\xbb\xbfx", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, TRUE},
-	{"bom_with_crlf", "\xef\xbb\xbf" "a\r\nb\r\n", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_CRLF, TRUE},
-	{"line_and_paragraph_separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\n", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
+	{"bom_with_crlf", "\xef\xbb\xbf"
+					  "a\r\nb\r\n",
+		MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_CRLF, TRUE},
+	{"line_and_paragraph_separators", "a\xe2\x80\xa8"
+									  "b\xe2\x80\xa9"
+									  "c\n",
+		MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"frame_noncharacters", "x\xef\xb7\x90y\xef\xb7\x91z", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
-	{"no_break_space_and_zero_width_no_break_space", "a\xc2\xa0" "b\xef\xbb\xbf" "c", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
+	{"no_break_space_and_zero_width_no_break_space", "a\xc2\xa0"
+													 "b\xef\xbb\xbf"
+													 "c",
+		MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"object_replacement_and_private_use", "\xef\xbf\xbc\xee\x80\x80\xef\xa3\xbf\xef\xbf\xbd\xef\xbf\xbf", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"four_byte_characters", "\xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf \xf0\x90\x80\x80\n", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"tabs_and_form_feeds", "\tcode\tblock\n\fpage two\n", MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"control_characters", AllControlCharacters(), MUIV_TextEditor_Encoding_UTF8, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"latin1", "caf\xe9 na\xefve \xa9 1999\n", MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_LF, FALSE},
-	{"latin1_crlf", "Gr\xfc\xdf" "e\r\nAdi\xf3s\r\n", MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_CRLF, FALSE},
+	{"latin1_crlf", "Gr\xfc\xdf"
+					"e\r\nAdi\xf3s\r\n",
+		MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_CRLF, FALSE},
 	{"latin1_cr", "\xe9t\xe9\rhiver\r", MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_CR, FALSE},
 	{"latin1_every_high_byte", AllLatin1HighBytes(), MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_LF, FALSE},
 	{"latin1_that_starts_like_a_bom", "\xef\xbb\xbf\xff", MUIV_TextEditor_Encoding_Latin1, MUIV_TextEditor_LineEnds_LF, FALSE},
@@ -133,8 +143,10 @@ TEST_P(TextEditorLossless, SelectingAllAndReplacingWithTheExportedBlockChangesNo
 	EXPECT_EQ(Export(), c.lc_bytes);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Documents, TextEditorLossless, ::testing::ValuesIn(kLosslessCases),
 	[](const ::testing::TestParamInfo<LosslessCase> &info) { return std::string(info.param.lc_name); });
+// clang-format on
 
 class TextEditorBytes : public TextEditorFixture
 {
@@ -208,8 +220,10 @@ TEST_P(TextEditorTyping, TypedLinesTakeTheDocumentsLineEnds)
 	EXPECT_EQ(Export(), c.tc_expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Documents, TextEditorTyping, ::testing::ValuesIn(kTypingCases),
 	[](const ::testing::TestParamInfo<TypingCase> &info) { return std::string(info.param.tc_name); });
+// clang-format on
 
 TEST_F(TextEditorBytes, LinesInsertedByTheProgramTakeTheDocumentsLineEnds)
 {
@@ -259,9 +273,9 @@ struct Utf8InsertCase
 {
 	const char *uc_name;
 	std::string uc_document;
-	std::string uc_text;       // UTF-8
+	std::string uc_text; // UTF-8
 	bool uc_inserted;
-	std::string uc_expected;   // the whole document afterwards
+	std::string uc_expected; // the whole document afterwards
 };
 
 void PrintTo(const Utf8InsertCase &c, std::ostream *os_p)
@@ -295,8 +309,10 @@ TEST_P(TextEditorUtf8Insert, InsertsCharactersOrNothing)
 	EXPECT_EQ(Get(MUIA_TextEditor_HasChanged), IPTR(c.uc_inserted ? 1 : 0));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, TextEditorUtf8Insert, ::testing::ValuesIn(kUtf8InsertCases),
 	[](const ::testing::TestParamInfo<Utf8InsertCase> &info) { return std::string(info.param.uc_name); });
+// clang-format on
 
 TEST_F(TextEditorBytes, ProgramTextThatIsNotUtf8InAUtf8DocumentIsTakenAsLatin1)
 {
@@ -325,9 +341,13 @@ TEST_F(TextEditorBytes, CutAndPasteInsideTheEditorKeepStrayCarriageReturns)
 TEST_F(TextEditorBytes, PastedSpecialCharactersFromOutsideAreKept)
 {
 	Load("");
-	QApplication::clipboard()->setText(QString::fromUtf8("a\xef\xb7\x91" "b\xe2\x80\xa8" "c"));
+	QApplication::clipboard()->setText(QString::fromUtf8("a\xef\xb7\x91"
+														 "b\xe2\x80\xa8"
+														 "c"));
 	IDoMethod(editor_p, MUIM_TextEditor_ARexxCmd, "Paste");
-	EXPECT_EQ(Export(), "a\xef\xb7\x91" "b\xe2\x80\xa8" "c");
+	EXPECT_EQ(Export(), "a\xef\xb7\x91"
+						"b\xe2\x80\xa8"
+						"c");
 	EXPECT_EQ(widget_p->document()->blockCount(), 1);
 }
 
@@ -399,9 +419,31 @@ TEST_F(TextEditorBytes, AHundredThousandCharacterLineLoadsAndExportsExactly)
 // Pieces that stress the codec: line ends, encodings, the characters Qt
 // would change, and bytes that break UTF-8.
 const char *const kPieces[] = {
-	"a", "Z", " ", "\t", "\f", "\n", "\r", "\r\n", "\xc3\xa9", "\xe2\x80\xa8", "\xe2\x80\xa9",
-	"\xef\xb7\x90", "\xef\xb7\x91", "\xef\xbb\xbf", "\xc2\xa0", "\xf0\x9f\x98\x80", "\xef\xbf\xbc",
-	"\xe9", "\xff", "\x80", "\xe2\x82", "\xed\xb0\x8d", "\x01", "#", "*",
+	"a",
+	"Z",
+	" ",
+	"\t",
+	"\f",
+	"\n",
+	"\r",
+	"\r\n",
+	"\xc3\xa9",
+	"\xe2\x80\xa8",
+	"\xe2\x80\xa9",
+	"\xef\xb7\x90",
+	"\xef\xb7\x91",
+	"\xef\xbb\xbf",
+	"\xc2\xa0",
+	"\xf0\x9f\x98\x80",
+	"\xef\xbf\xbc",
+	"\xe9",
+	"\xff",
+	"\x80",
+	"\xe2\x82",
+	"\xed\xb0\x8d",
+	"\x01",
+	"#",
+	"*",
 };
 
 TEST_F(TextEditorBytes, RandomDocumentsRoundTrip)

@@ -34,7 +34,7 @@ struct FileRequestOptions
 	const char *fro_title_s;
 	const char *fro_initial_file_s;
 	const char *fro_initial_drawer_s;
-	const char *fro_pattern_s;       /* the tokenised pattern handed in, or null */
+	const char *fro_pattern_s; /* the tokenised pattern handed in, or null */
 	BOOL fro_save_mode;
 	BOOL fro_do_patterns;
 	BOOL fro_reject_icons;

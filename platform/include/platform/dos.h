@@ -24,30 +24,30 @@ typedef struct DosHandle *BPTR;
 /* Every failing call leaves one of these for IoErr; successful calls leave
  * the last value alone unless they say otherwise. */
 #define ERROR_NONE                 0
-#define ERROR_NO_FREE_STORE        1  /* out of memory */
+#define ERROR_NO_FREE_STORE        1 /* out of memory */
 #define ERROR_OBJECT_NOT_FOUND     2
-#define ERROR_OBJECT_WRONG_TYPE    3  /* e.g. a directory opened as a file */
+#define ERROR_OBJECT_WRONG_TYPE    3 /* e.g. a directory opened as a file */
 #define ERROR_READ_PROTECTED       4
-#define ERROR_WRITE_PROTECTED      5  /* read-only place or file */
+#define ERROR_WRITE_PROTECTED      5 /* read-only place or file */
 #define ERROR_DISK_FULL            6
-#define ERROR_IO                   7  /* any other failure of the system */
-#define ERROR_BAD_NUMBER           8  /* bad mode, size or /N value */
-#define ERROR_LINE_TOO_LONG        9  /* a result does not fit its buffer */
-#define ERROR_INVALID_LOCK        10
-#define ERROR_ACTION_NOT_KNOWN    11  /* e.g. FRead on a lock */
-#define ERROR_BAD_TEMPLATE        12  /* ReadArgs: template cannot be used */
+#define ERROR_IO                   7 /* any other failure of the system */
+#define ERROR_BAD_NUMBER           8 /* bad mode, size or /N value */
+#define ERROR_LINE_TOO_LONG        9 /* a result does not fit its buffer */
+#define ERROR_INVALID_LOCK         10
+#define ERROR_ACTION_NOT_KNOWN     11 /* e.g. FRead on a lock */
+#define ERROR_BAD_TEMPLATE         12 /* ReadArgs: template cannot be used */
 #define ERROR_REQUIRED_ARG_MISSING 13 /* ReadArgs: an /A item was not given */
-#define ERROR_TOO_MANY_ARGS       14  /* ReadArgs: a word fits no item */
-#define ERROR_KEY_NEEDS_ARG       15  /* ReadArgs: keyword without its value */
-#define ERROR_UNMATCHED_QUOTES    16  /* ReadArgs: a quote is not closed */
-#define ERROR_HELP_REQUESTED      17  /* ReadArgs: the line was a lone "?" */
-#define ERROR_BAD_PATTERN         18  /* ParsePattern: syntax error */
-#define ERROR_BUFFER_OVERFLOW     19  /* ParsePattern: destination too small */
-#define ERROR_NO_URL_HANDLER      20  /* no way to reach the web browser */
-#define ERROR_NAME_TOO_LONG       21
-#define ERROR_OBJECT_IN_USE       22  /* another save of the file holds it */
-#define ERROR_OBJECT_TOO_LARGE    23  /* a text of MAX_TEXT_LENGTH bytes or more */
-#define ERROR_NOT_TEXT            24  /* a text holds a zero byte */
+#define ERROR_TOO_MANY_ARGS        14 /* ReadArgs: a word fits no item */
+#define ERROR_KEY_NEEDS_ARG        15 /* ReadArgs: keyword without its value */
+#define ERROR_UNMATCHED_QUOTES     16 /* ReadArgs: a quote is not closed */
+#define ERROR_HELP_REQUESTED       17 /* ReadArgs: the line was a lone "?" */
+#define ERROR_BAD_PATTERN          18 /* ParsePattern: syntax error */
+#define ERROR_BUFFER_OVERFLOW      19 /* ParsePattern: destination too small */
+#define ERROR_NO_URL_HANDLER       20 /* no way to reach the web browser */
+#define ERROR_NAME_TOO_LONG        21
+#define ERROR_OBJECT_IN_USE        22 /* another save of the file holds it */
+#define ERROR_OBJECT_TOO_LARGE     23 /* a text of MAX_TEXT_LENGTH bytes or more */
+#define ERROR_NOT_TEXT             24 /* a text holds a zero byte */
 
 /* The error of the last failing call in the calling thread: each thread
  * has its own, as each task has. */
@@ -116,7 +116,7 @@ struct FileStamp
 	uint64 fs_device;
 	uint64 fs_inode;
 	int64 fs_size;
-	int64 fs_seconds;     /* last modification */
+	int64 fs_seconds; /* last modification */
 	int64 fs_nanoseconds;
 };
 

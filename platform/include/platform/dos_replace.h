@@ -91,11 +91,11 @@ void AbortFileReplacement(struct FileReplacement *replacement_p);
 /* Test seam for writing in place: the steps it takes, in order. */
 enum FileReplacementStep
 {
-	FRS_COPY_OLD = 1,    /* writing the copy of the old contents */
-	FRS_FLUSH_COPY = 2,  /* flushing that copy */
-	FRS_WRITE_NEW = 3,   /* writing the new contents over the file */
-	FRS_FLUSH_NEW = 4,   /* flushing the file */
-	FRS_RESTORE_OLD = 5  /* writing the old contents back after a failure */
+	FRS_COPY_OLD = 1,   /* writing the copy of the old contents */
+	FRS_FLUSH_COPY = 2, /* flushing that copy */
+	FRS_WRITE_NEW = 3,  /* writing the new contents over the file */
+	FRS_FLUSH_NEW = 4,  /* flushing the file */
+	FRS_RESTORE_OLD = 5 /* writing the old contents back after a failure */
 };
 
 /* While set, the hook is asked before every write of a step (with the

@@ -12,9 +12,9 @@ extern "C" {
 /* ---- Vector allocator -------------------------------------------------- */
 
 /* Tags of AllocVecTags. */
-#define AVT_Type            0x80001001u /* memory type, ignored on Linux */
-#define AVT_ClearWithValue  0x80001002u /* fill the block with this byte value */
-#define AVT_Lock            0x80001003u /* ignored on Linux */
+#define AVT_Type           0x80001001u /* memory type, ignored on Linux */
+#define AVT_ClearWithValue 0x80001002u /* fill the block with this byte value */
+#define AVT_Lock           0x80001003u /* ignored on Linux */
 
 #define MEMF_ANY     0u
 #define MEMF_PRIVATE 0u
@@ -53,7 +53,7 @@ BOOL DebugOutputRequested(void);
 /* ---- Signals ----------------------------------------------------------- */
 
 #define SIGBREAKB_CTRL_C 12
-#define SIGBREAKF_CTRL_C (1u << SIGBREAKB_CTRL_C)  /* 0x1000 */
+#define SIGBREAKF_CTRL_C (1u << SIGBREAKB_CTRL_C) /* 0x1000 */
 #define SIGBREAKF_CTRL_D (1u << 13)
 #define SIGBREAKF_CTRL_E (1u << 14)
 #define SIGBREAKF_CTRL_F (1u << 15)

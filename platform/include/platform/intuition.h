@@ -28,10 +28,10 @@ typedef IPTR (*ClassDispatcher)(Class *class_p, Object *object_p, Msg msg_p);
 struct IClass
 {
 	Class *cl_Super;
-	const char *cl_ID;         /* public name, or null for a private class */
+	const char *cl_ID; /* public name, or null for a private class */
 	ClassDispatcher cl_Dispatcher;
-	uint32 cl_InstOffset;      /* where this class's instance data starts */
-	uint32 cl_InstSize;        /* size of this class's instance data */
+	uint32 cl_InstOffset; /* where this class's instance data starts */
+	uint32 cl_InstSize;   /* size of this class's instance data */
 	uint32 cl_SubclassCount;
 	uint32 cl_ObjectCount;
 	APTR cl_UserData;
@@ -174,8 +174,7 @@ inline IPTR FailInstance(Class *class_p, Object *object_p)
 
 /* ---- Variadic front ends (C++) ------------------------------------------ */
 
-namespace platform_detail
-{
+namespace platform_detail {
 template <typename T>
 constexpr IPTR ToIPTR(T value)
 {

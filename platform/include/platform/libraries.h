@@ -15,9 +15,9 @@ extern "C" {
 
 struct Library
 {
-	const char *lib_Name;  /* the name it was opened by */
-	uint32 lib_Version;    /* the version this platform provides */
-	uint32 lib_OpenCnt;    /* how often it is open */
+	const char *lib_Name; /* the name it was opened by */
+	uint32 lib_Version;   /* the version this platform provides */
+	uint32 lib_OpenCnt;   /* how often it is open */
 };
 
 struct Interface

@@ -37,17 +37,17 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 
 /* ---- Special values ---------------------------------------------------- */
 
-#define MUIV_EveryTime     0x49893131u
-#define MUIV_TriggerValue  0x49893131u
-#define MUIV_NotTriggerValue 0x49893133u
+#define MUIV_EveryTime          0x49893131u
+#define MUIV_TriggerValue       0x49893131u
+#define MUIV_NotTriggerValue    0x49893133u
 #define MUIV_Notify_Self        1u
 #define MUIV_Notify_Window      2u
 #define MUIV_Notify_Application 3u
 #define MUIV_Notify_Parent      4u
 
 #define MUIV_Application_ReturnID_Quit ((IPTR) (SIPTR) -1)
-#define MUIV_Application_Save_ENV 0
-#define MUIV_Application_Load_ENV 0
+#define MUIV_Application_Save_ENV      0
+#define MUIV_Application_Load_ENV      0
 
 /* Frames. */
 #define MUIV_Frame_None   0
@@ -61,17 +61,17 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 
 /* ---- Methods ----------------------------------------------------------- */
 
-#define MUIM_Notify                0x8042C9CBu /* attr, value, target, count, method, args... */
-#define MUIM_Set                   0x8042549Au /* attr, value */
-#define MUIM_CallHook              0x8042B96Bu /* hook, args... */
-#define MUIM_Application_ReturnID  0x804276EFu /* id */
-#define MUIM_NoNotifySet           0x80F10001u /* attr, value */
-#define MUIM_KillNotify            0x80F10002u /* attr */
-#define MUIM_Application_NewInput  0x80F10003u /* uint32 *signals */
-#define MUIM_Application_Load      0x80F10004u /* name (MUIV_Application_Load_ENV) */
-#define MUIM_Application_Save      0x80F10005u /* name (MUIV_Application_Save_ENV) */
-#define MUIM_Group_InitChange      0x80F10006u
-#define MUIM_Group_ExitChange      0x80F10007u
+#define MUIM_Notify               0x8042C9CBu /* attr, value, target, count, method, args... */
+#define MUIM_Set                  0x8042549Au /* attr, value */
+#define MUIM_CallHook             0x8042B96Bu /* hook, args... */
+#define MUIM_Application_ReturnID 0x804276EFu /* id */
+#define MUIM_NoNotifySet          0x80F10001u /* attr, value */
+#define MUIM_KillNotify           0x80F10002u /* attr */
+#define MUIM_Application_NewInput 0x80F10003u /* uint32 *signals */
+#define MUIM_Application_Load     0x80F10004u /* name (MUIV_Application_Load_ENV) */
+#define MUIM_Application_Save     0x80F10005u /* name (MUIV_Application_Save_ENV) */
+#define MUIM_Group_InitChange     0x80F10006u
+#define MUIM_Group_ExitChange     0x80F10007u
 /* Safe from any thread: the method (count, method, args...) is sent to
  * `target` later on the GUI thread, inside the event loop; an object
  * disposed of by then is skipped. Arguments are copied as numbers: what
@@ -89,23 +89,23 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_AppMessage        0x80421955u /* struct AppMessage *, from drops */
 
 /* Area */
-#define MUIA_ShortHelp  0x80F11101u
-#define MUIA_Frame      0x80F11102u
-#define MUIA_FrameTitle 0x80F11103u
-#define MUIA_Disabled   0x80F11104u
-#define MUIA_FillArea   0x804294A3u
-#define MUIA_Pressed    0x80423535u /* TRUE while a button is held, FALSE when released */
-#define MUIA_Selected   0x80F11105u
-#define MUIA_Background 0x80F11106u
-#define MUIA_InputMode  0x80F11107u
+#define MUIA_ShortHelp   0x80F11101u
+#define MUIA_Frame       0x80F11102u
+#define MUIA_FrameTitle  0x80F11103u
+#define MUIA_Disabled    0x80F11104u
+#define MUIA_FillArea    0x804294A3u
+#define MUIA_Pressed     0x80423535u /* TRUE while a button is held, FALSE when released */
+#define MUIA_Selected    0x80F11105u
+#define MUIA_Background  0x80F11106u
+#define MUIA_InputMode   0x80F11107u
 #define MUIA_ControlChar 0x80F11108u
-#define MUIA_Weight     0x80F11109u
-#define MUIA_Widget     0x80F1110Au /* get: the backing widget (platform layer only) */
-#define MUIA_ShowMe     0x80F1110Bu /* shown (TRUE) or hidden (FALSE); notifies */
+#define MUIA_Weight      0x80F11109u
+#define MUIA_Widget      0x80F1110Au /* get: the backing widget (platform layer only) */
+#define MUIA_ShowMe      0x80F1110Bu /* shown (TRUE) or hidden (FALSE); notifies */
 /* An object with an identifier has its shown state (and a splitter group
  * its division) kept with its window's place between runs. */
-#define MUIA_ObjectID   0x80F1110Cu
-#define MUIA_Button_Default 0x80F1110Du /* a button that Enter in its window presses */
+#define MUIA_ObjectID        0x80F1110Cu
+#define MUIA_Button_Default  0x80F1110Du /* a button that Enter in its window presses */
 #define MUIA_Button_Shortcut 0x80F1110Eu /* a toolbar button's key, one letter used with Ctrl ("F") */
 
 /* Group */
@@ -120,8 +120,8 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Group_Splitter 0x80F11207u
 
 /* Register */
-#define MUIA_Register_Titles 0x80F11301u
-#define MUIA_Register_Frame  0x80F11302u
+#define MUIA_Register_Titles  0x80F11301u
+#define MUIA_Register_Frame   0x80F11302u
 #define MUIA_Group_ActivePage 0x80F11303u
 
 /* Application */
@@ -135,34 +135,34 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Application_Window      0x80F11408u /* creation: a window */
 
 /* Window */
-#define MUIA_Window_Open         0x80428AA0u
-#define MUIA_Window_CloseRequest 0x8042E86Eu
-#define MUIA_Window_Window       0x80426A42u /* get: the system window while open, else null */
-#define MUIA_Window_Title        0x8042AD3Du
-#define MUIA_Window_ID           0x80F11501u
-#define MUIA_Window_RootObject   0x80F11502u
-#define MUIA_Window_Menustrip    0x80F11503u
-#define MUIA_Window_AppWindow    0x80F11504u
-#define MUIA_Window_Width        0x80F11505u
-#define MUIA_Window_Height       0x80F11506u
-#define MUIA_Window_Activate     0x80F11507u
+#define MUIA_Window_Open          0x80428AA0u
+#define MUIA_Window_CloseRequest  0x8042E86Eu
+#define MUIA_Window_Window        0x80426A42u /* get: the system window while open, else null */
+#define MUIA_Window_Title         0x8042AD3Du
+#define MUIA_Window_ID            0x80F11501u
+#define MUIA_Window_RootObject    0x80F11502u
+#define MUIA_Window_Menustrip     0x80F11503u
+#define MUIA_Window_AppWindow     0x80F11504u
+#define MUIA_Window_Width         0x80F11505u
+#define MUIA_Window_Height        0x80F11506u
+#define MUIA_Window_Activate      0x80F11507u
 #define MUIA_Window_DefaultObject 0x80F11508u /* the object that takes the keyboard when the window opens */
 
 /* Menus */
-#define MUIA_Menu_Title          0x80F11601u
-#define MUIA_Menu_Enabled        0x8042DBE2u
-#define MUIA_Menuitem_Title      0x80F11602u
-#define MUIA_Menuitem_Shortcut   0x80F11603u
-#define MUIA_Menuitem_Trigger    0x80426F32u
-#define MUIA_Menuitem_Enabled    0x80F13001u
-#define MUIA_Menuitem_Image      0x8042080Bu /* an image object, or null */
+#define MUIA_Menu_Title        0x80F11601u
+#define MUIA_Menu_Enabled      0x8042DBE2u
+#define MUIA_Menuitem_Title    0x80F11602u
+#define MUIA_Menuitem_Shortcut 0x80F11603u
+#define MUIA_Menuitem_Trigger  0x80426F32u
+#define MUIA_Menuitem_Enabled  0x80F13001u
+#define MUIA_Menuitem_Image    0x8042080Bu /* an image object, or null */
 /* Whether the item carries a check mark; items are made with it FALSE. */
-#define MUIA_Menuitem_Checkit    0x8042F95Fu
-#define MUIA_Menuitem_Checked    0x80F11605u
+#define MUIA_Menuitem_Checkit 0x8042F95Fu
+#define MUIA_Menuitem_Checked 0x80F11605u
 
 /* Text (labels) */
-#define MUIA_Text_Contents 0x80F11701u
-#define MUIA_Text_PreParse 0x80F11702u
+#define MUIA_Text_Contents  0x80F11701u
+#define MUIA_Text_PreParse  0x80F11702u
 #define MUIA_Text_HiCharIdx 0x80F13401u /* a marker character ('_'): the character after it is the key letter */
 
 /* Radio and cycle */
@@ -172,11 +172,11 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_Cycle_Active  0x80F11804u
 
 /* String fields (BetterString.mcc) */
-#define MUIA_String_Contents 0x80F11901u /* owned by the field */
-#define MUIA_String_Accept   0x80F11902u /* accepted characters, or null for all */
-#define MUIA_String_Integer  0x80F11903u /* contents as a number */
-#define MUIA_String_MaxLen   0x80F11904u
-#define MUIA_String_Reject   0x80F11905u
+#define MUIA_String_Contents      0x80F11901u /* owned by the field */
+#define MUIA_String_Accept        0x80F11902u /* accepted characters, or null for all */
+#define MUIA_String_Integer       0x80F11903u /* contents as a number */
+#define MUIA_String_MaxLen        0x80F11904u
+#define MUIA_String_Reject        0x80F11905u
 #define MUIA_BetterString_NoInput 0xAD001007u /* read-only field */
 
 /* Scroll bar */
@@ -193,8 +193,8 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 
 struct MUIS_TheBar_Button
 {
-	IPTR img;     /* index into the picture lists; -2 spacer, -1 end */
-	IPTR ID;      /* button identifier */
+	IPTR img; /* index into the picture lists; -2 spacer, -1 end */
+	IPTR ID;  /* button identifier */
 	const char *text;
 	const char *help;
 	IPTR flags;
@@ -206,15 +206,15 @@ struct MUIS_TheBar_Button
 #define MUIV_TheBar_BarSpacer ((IPTR) (SIPTR) -2)
 #define MUIV_TheBar_End       ((IPTR) (SIPTR) -1)
 
-#define MUIM_TheBar_Notify       0xF76B0232u /* ID, attr, value, target, count, method, args... */
-#define MUIM_TheBar_GetObject    0xF76B0233u /* ID: the button object */
-#define MUIA_TheBar_Buttons      0xF76B0237u
-#define MUIA_TheBar_Pics         0xF76B0239u
-#define MUIA_TheBar_SelPics      0xF76B0255u
-#define MUIA_TheBar_DisPics      0xF76B0256u
-#define MUIA_TheBar_Rows         0xF76B024Cu /* 1, 2 or 3 */
-#define MUIA_TheBar_DragBar      0xF76B024Fu
-#define MUIA_TheBar_ViewMode     0xF76B0240u
+#define MUIM_TheBar_Notify    0xF76B0232u /* ID, attr, value, target, count, method, args... */
+#define MUIM_TheBar_GetObject 0xF76B0233u /* ID: the button object */
+#define MUIA_TheBar_Buttons   0xF76B0237u
+#define MUIA_TheBar_Pics      0xF76B0239u
+#define MUIA_TheBar_SelPics   0xF76B0255u
+#define MUIA_TheBar_DisPics   0xF76B0256u
+#define MUIA_TheBar_Rows      0xF76B024Cu /* 1, 2 or 3 */
+#define MUIA_TheBar_DragBar   0xF76B024Fu
+#define MUIA_TheBar_ViewMode  0xF76B0240u
 
 /* ---- About box (Aboutbox.mcc) ------------------------------------------ */
 
@@ -231,12 +231,12 @@ struct MUIS_TheBar_Button
 #define MUIA_TextEditor_ReadOnly   0xAD000019u
 #define MUIA_TextEditor_AreaMarked 0xAD000014u
 
-#define MUIM_TextEditor_ARexxCmd   0xAD000023u /* command string */
-#define MUIM_TextEditor_ClearText  0xAD000024u
-#define MUIM_TextEditor_ExportText 0xAD000025u /* result: a new string (FreeVec) */
-#define MUIM_TextEditor_InsertText 0xAD000026u /* text, position */
-#define MUIM_TextEditor_Replace    0xAD00002Au /* new text, flags */
-#define MUIM_TextEditor_Search     0xAD00002Bu /* text, flags */
+#define MUIM_TextEditor_ARexxCmd    0xAD000023u /* command string */
+#define MUIM_TextEditor_ClearText   0xAD000024u
+#define MUIM_TextEditor_ExportText  0xAD000025u /* result: a new string (FreeVec) */
+#define MUIM_TextEditor_InsertText  0xAD000026u /* text, position */
+#define MUIM_TextEditor_Replace     0xAD00002Au /* new text, flags */
+#define MUIM_TextEditor_Search      0xAD00002Bu /* text, flags */
 #define MUIM_TextEditor_ExportBlock 0xAD000037u /* flags: result a new string (FreeVec) */
 
 #define MUIV_TextEditor_InsertText_Cursor 0
@@ -258,11 +258,11 @@ struct MUIS_TheBar_Button
 #define MUIA_TextEditor_ExportError   0x80F13804u /* get: MUIV_TextEditor_ExportError_... of the last export */
 #define MUIA_TextEditor_InsertError   0x80F13805u /* get: MUIV_TextEditor_InsertError_... of the last MUIM_TextEditor_InsertUTF8 */
 
-#define MUIM_TextEditor_ImportBytes   0x80F13810u /* data, length: like setting the contents, NUL bytes included */
-#define MUIM_TextEditor_ExportBytes   0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
+#define MUIM_TextEditor_ImportBytes    0x80F13810u /* data, length: like setting the contents, NUL bytes included */
+#define MUIM_TextEditor_ExportBytes    0x80F13811u /* IPTR *length: the whole text as bytes (FreeVec), NUL bytes included */
 #define MUIM_TextEditor_ExportSnapshot 0x80F13814u /* result: the whole text as it is now, to export on any thread with
                                                   * TextEditorExportSnapshot (then TextEditorFreeSnapshot); null when memory is short */
-#define MUIM_TextEditor_InsertUTF8    0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
+#define MUIM_TextEditor_InsertUTF8     0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
                                                  * (what the string fields hold); when the document cannot hold one of its characters
                                                  * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
 
@@ -274,22 +274,22 @@ struct MUIS_TheBar_Button
  * MUIM_TextEditor_ExportBytes writes. An edit says which units replaced
  * which; a new text (loaded, cleared, or a change the widget could not
  * describe) hands over all of them. The units are valid during the call. */
-#define MUIA_TextEditor_TopLine       0x80F13808u /* get, notifies: the first line in view (0-based), as the view scrolls */
-#define MUIA_TextEditor_BottomLine    0x80F13809u /* get: the last line in view (0-based); set before TopLine is announced */
-#define MUIA_TextEditor_ChangeHook    0x80F13807u /* struct Hook *, or null */
-#define MUIM_TextEditor_ImportUnits   0x80F13815u /* const TextEditorUnits *: sets the text in units with its codec, like ImportBytes */
+#define MUIA_TextEditor_TopLine     0x80F13808u /* get, notifies: the first line in view (0-based), as the view scrolls */
+#define MUIA_TextEditor_BottomLine  0x80F13809u /* get: the last line in view (0-based); set before TopLine is announced */
+#define MUIA_TextEditor_ChangeHook  0x80F13807u /* struct Hook *, or null */
+#define MUIM_TextEditor_ImportUnits 0x80F13815u /* const TextEditorUnits *: sets the text in units with its codec, like ImportBytes */
 
 #define MUIV_TextEditor_Change_Edit 0 /* tec_removed units at tec_position replaced by the tec_count units */
 #define MUIV_TextEditor_Change_Text 1 /* a new text: all tec_count units */
 
 struct TextEditorChange
 {
-	uint32 tec_kind;          /* MUIV_TextEditor_Change_... */
+	uint32 tec_kind; /* MUIV_TextEditor_Change_... */
 	size_t tec_position;
 	size_t tec_removed;
 	const uint16 *tec_units_p;
 	size_t tec_count;
-	uint32 tec_encoding;      /* the codec after the change */
+	uint32 tec_encoding; /* the codec after the change */
 	uint32 tec_line_ends;
 	BOOL tec_bom_flag;
 	BOOL tec_line_feeds_flag; /* a new text's lines are separated by "\n", not U+2029 */
@@ -332,16 +332,16 @@ typedef struct TextEditorUnits
 /* A read-only view of an HTML document with the toolkit's own style sheet.
  * It never follows a link itself and never fetches anything from the
  * network: only files inside its base folder are loaded (images). */
-#define MUIA_HTMLView_Contents   0x80F13C01u /* set: HTML (UTF-8), shown at once */
-#define MUIA_HTMLView_BaseFolder 0x80F13C02u /* set/get: folder of relative resources (copied), or null */
-#define MUIA_HTMLView_ScrollTop  0x80F13C03u /* set/get: first visible pixel row */
-#define MUIA_HTMLView_Anchor     0x80F13C04u /* set: scroll to the named anchor */
-#define MUIA_HTMLView_ClickedURL 0x80F13C05u /* notifies: the link clicked (string, valid during the notification) */
-#define MUIA_HTMLView_Prepared   0x80F13C06u /* set: a document from HTMLViewPrepare; the view takes it over */
+#define MUIA_HTMLView_Contents       0x80F13C01u /* set: HTML (UTF-8), shown at once */
+#define MUIA_HTMLView_BaseFolder     0x80F13C02u /* set/get: folder of relative resources (copied), or null */
+#define MUIA_HTMLView_ScrollTop      0x80F13C03u /* set/get: first visible pixel row */
+#define MUIA_HTMLView_Anchor         0x80F13C04u /* set: scroll to the named anchor */
+#define MUIA_HTMLView_ClickedURL     0x80F13C05u /* notifies: the link clicked (string, valid during the notification) */
+#define MUIA_HTMLView_Prepared       0x80F13C06u /* set: a document from HTMLViewPrepare; the view takes it over */
 #define MUIA_HTMLView_ScrollFraction 0x80F13C07u /* set/get: place in the document, 0 (top) to 10000 (end) */
-#define MUIA_HTMLView_Blocks     0x80F13C08u /* set: a document as blocks from HTMLViewPrepareBlocks; the view takes them over,
+#define MUIA_HTMLView_Blocks         0x80F13C08u /* set: a document as blocks from HTMLViewPrepareBlocks; the view takes them over,
                                              * lays out only the part in view and keeps its place by the block at its top */
-#define MUIA_HTMLView_ShowBlock  0x80F13C09u /* set: bring block n (of MUIA_HTMLView_Blocks) into view, unless it is in view */
+#define MUIA_HTMLView_ShowBlock      0x80F13C09u /* set: bring block n (of MUIA_HTMLView_Blocks) into view, unless it is in view */
 
 /* ---- Text editor: per-line styles -----------------------------------------
  * A program can have the widget style its lines: it hands over a
@@ -361,7 +361,7 @@ typedef struct TextEditorUnits
 
 /* Colours of a style range, made by the widget from its palette so that they
  * read on light and dark backgrounds alike. */
-#define MUIV_TextEditor_Colour_Text    0  /* the text's own colour */
+#define MUIV_TextEditor_Colour_Text    0 /* the text's own colour */
 #define MUIV_TextEditor_Colour_Red     1
 #define MUIV_TextEditor_Colour_Orange  2
 #define MUIV_TextEditor_Colour_Yellow  3
@@ -391,7 +391,7 @@ typedef struct TextEditorUnits
 
 struct TextEditorStyleRange
 {
-	uint32 tsr_start;  /* first code unit of the line */
+	uint32 tsr_start; /* first code unit of the line */
 	uint32 tsr_length;
 	uint32 tsr_colour; /* MUIV_TextEditor_Colour_... */
 	uint32 tsr_flags;  /* MUIF_TextEditor_Style_... */
