@@ -6,9 +6,11 @@
 #include "platform/exec.h"
 #include "platform/libraries.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -115,10 +117,18 @@ struct NotifyEntry
 	std::vector<IPTR> ne_message; // method and its arguments
 };
 
+// What a frozen object has set: each attribute once, with its latest value.
+struct NotifyFreeze
+{
+	int nf_depth = 0;
+	std::vector<struct TagItem> nf_pending;
+};
+
 struct NotifyData
 {
 	std::vector<NotifyEntry> *nd_entries_p;
 	IPTR nd_user_data;
+	NotifyFreeze *nd_freeze_p; // while frozen
 };
 
 Class *s_notify_class_p = nullptr;
@@ -148,6 +158,33 @@ Object *ResolveTarget(Object *source_p, IPTR target)
 	}
 }
 
+// Remembers what a frozen object sets, for its thaw. Only attributes that
+// someone listens to are kept; a repeat replaces the value in its place.
+void RememberNotifications(NotifyFreeze *freeze_p, const std::vector<NotifyEntry> &entries, struct TagItem *tags)
+{
+	struct TagItem *state_p = tags;
+	struct TagItem *tag_p;
+	while ((tag_p = NextTagItem(&state_p)) != nullptr)
+	{
+		const Tag attribute = tag_p->ti_Tag;
+		if (attribute == MUIA_NoNotify ||
+			std::none_of(entries.begin(), entries.end(), [attribute](const NotifyEntry &e) { return e.ne_attribute == attribute; }))
+		{
+			continue;
+		}
+		auto pending_p = std::find_if(freeze_p->nf_pending.begin(), freeze_p->nf_pending.end(),
+			[attribute](const struct TagItem &t) { return t.ti_Tag == attribute; });
+		if (pending_p != freeze_p->nf_pending.end())
+		{
+			pending_p->ti_Data = tag_p->ti_Data;
+		}
+		else
+		{
+			freeze_p->nf_pending.push_back({attribute, tag_p->ti_Data});
+		}
+	}
+}
+
 void FireNotifications(Object *object_p, NotifyData *data_p, struct TagItem *tags)
 {
 	if (!data_p->nd_entries_p || data_p->nd_entries_p->empty())
@@ -158,10 +195,20 @@ void FireNotifications(Object *object_p, NotifyData *data_p, struct TagItem *tag
 	{
 		return;
 	}
+	if (data_p->nd_freeze_p)
+	{
+		RememberNotifications(data_p->nd_freeze_p, *data_p->nd_entries_p, tags);
+		return;
+	}
 	struct TagItem *state_p = tags;
 	struct TagItem *tag_p;
 	while ((tag_p = NextTagItem(&state_p)) != nullptr)
 	{
+		// An action of the attribute before may have disposed of the object.
+		if (!IsObjectAlive(object_p))
+		{
+			return;
+		}
 		if (tag_p->ti_Tag == MUIA_NoNotify)
 		{
 			continue;
@@ -218,6 +265,7 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 			Object *new_p = reinterpret_cast<Object *>(result);
 			NotifyData *data_p = InstData<NotifyData>(class_p, new_p);
 			data_p->nd_entries_p = nullptr;
+			data_p->nd_freeze_p = nullptr;
 			data_p->nd_user_data = GetTagData(MUIA_UserData, 0, reinterpret_cast<opSet *>(msg_p)->ops_AttrList);
 		}
 		return result;
@@ -227,6 +275,8 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
 		delete data_p->nd_entries_p;
 		data_p->nd_entries_p = nullptr;
+		delete data_p->nd_freeze_p;
+		data_p->nd_freeze_p = nullptr;
 		return IDoSuperMethodA(class_p, object_p, msg_p);
 	}
 	case OM_SET:
@@ -307,6 +357,46 @@ IPTR NotifyDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		if (data_p->nd_entries_p)
 		{
 			std::erase_if(*data_p->nd_entries_p, [&](const NotifyEntry &e) { return e.ne_attribute == args[0]; });
+		}
+		return TRUE;
+	}
+	case MUIM_Notify_Freeze:
+	{
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
+		if (!data_p->nd_freeze_p)
+		{
+			data_p->nd_freeze_p = new (std::nothrow) NotifyFreeze();
+			if (!data_p->nd_freeze_p)
+			{
+				// Without memory to remember, notifications simply go on
+				// one by one: nothing is lost, only not batched.
+				return FALSE;
+			}
+		}
+		++data_p->nd_freeze_p->nf_depth;
+		return TRUE;
+	}
+	case MUIM_Notify_Thaw:
+	{
+		NotifyData *data_p = InstData<NotifyData>(class_p, object_p);
+		NotifyFreeze *freeze_p = data_p->nd_freeze_p;
+		if (!freeze_p)
+		{
+			return FALSE;
+		}
+		if (--freeze_p->nf_depth > 0)
+		{
+			return TRUE;
+		}
+		// Unfrozen before anything fires: an action may freeze the object
+		// again, set it, or dispose of it.
+		data_p->nd_freeze_p = nullptr;
+		std::vector<struct TagItem> tags = std::move(freeze_p->nf_pending);
+		delete freeze_p;
+		if (!tags.empty())
+		{
+			tags.push_back({TAG_DONE, 0});
+			FireNotifications(object_p, data_p, tags.data());
 		}
 		return TRUE;
 	}

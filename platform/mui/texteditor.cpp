@@ -85,9 +85,7 @@ struct TextEditorState
 	uint32 tes_top_line; // the lines in view, as last announced
 	uint32 tes_bottom_line;
 	IPTR tes_changed;
-	int tes_quiet_depth;   // loading: edits are not announced
-	int tes_command_depth; // a program command: one announcement at its end
-	bool tes_change_pending_flag;
+	int tes_quiet_depth; // loading: edits are not announced
 	bool tes_import_lossy_flag;
 	uint32 tes_export_error;
 	uint32 tes_insert_error; // of the last UTF-8 insertion
@@ -414,11 +412,6 @@ void HandleContentsChange(TextEditorState *state_p, int position, int removed, i
 		return;
 	}
 	ReportEdit(state_p, position, removed, added);
-	if (state_p->tes_command_depth > 0)
-	{
-		state_p->tes_change_pending_flag = true;
-		return;
-	}
 	Object *object_p = state_p->tes_object_p;
 	AnnounceChanged(state_p);
 	// A line break typed before the cursor can change its line without
@@ -429,27 +422,19 @@ void HandleContentsChange(TextEditorState *state_p, int position, int removed, i
 	}
 }
 
+// A program command edits in several steps; its listeners hear of it once,
+// at its end: the object's notifications are frozen meanwhile, so each
+// attribute is notified once with its final value.
 void BeginCommand(TextEditorState *state_p)
 {
-	++state_p->tes_command_depth;
+	IDoMethod(state_p->tes_object_p, MUIM_Notify_Freeze);
 }
 
 void EndCommand(TextEditorState *state_p)
 {
-	if (--state_p->tes_command_depth > 0)
-	{
-		return;
-	}
 	Object *object_p = state_p->tes_object_p;
-	if (state_p->tes_change_pending_flag)
-	{
-		state_p->tes_change_pending_flag = false;
-		AnnounceChanged(state_p);
-	}
-	if (IsObjectAlive(object_p))
-	{
-		AnnounceCursor(state_p);
-	}
+	AnnounceCursor(state_p);
+	IDoMethod(object_p, MUIM_Notify_Thaw);
 }
 
 // Ends a program command's edit block. Qt would merge text typed right after

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -208,6 +209,110 @@ TEST_F(ObjectModelTest, HooksReceiveTheObjectAndArguments)
 	EXPECT_EQ(seen.object_p, o);
 	EXPECT_EQ(seen.arg, 1234u);
 	DisposeObject(o);
+}
+
+// Records (attribute, value) pairs as notifications deliver them.
+struct NotifyLog
+{
+	std::vector<std::pair<IPTR, IPTR>> nl_seen;
+	bool nl_dispose_flag = false; // the first notification disposes of the source
+	struct Hook nl_hook = {};
+
+	NotifyLog()
+	{
+		nl_hook.h_Entry = [](struct Hook *h, APTR obj, APTR msg) -> IPTR {
+			NotifyLog *log_p = static_cast<NotifyLog *>(h->h_Data);
+			const IPTR *args = static_cast<IPTR *>(msg);
+			log_p->nl_seen.emplace_back(args[0], args[1]);
+			if (log_p->nl_dispose_flag)
+			{
+				DisposeObject(static_cast<Object *>(obj));
+			}
+			return 0;
+		};
+		nl_hook.h_Data = this;
+	}
+	void Listen(Object *o, Tag attribute)
+	{
+		IDoMethod(o, MUIM_Notify, attribute, MUIV_EveryTime, MUIV_Notify_Self, 4, MUIM_CallHook, &nl_hook, attribute, MUIV_TriggerValue);
+	}
+};
+
+TEST_F(ObjectModelTest, FrozenNotificationsFireOnceEachWithTheLatestValueAtTheLastThaw)
+{
+	Object *o = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
+	NotifyLog log;
+	log.Listen(o, kValueAttr);
+	log.Listen(o, kOtherAttr);
+
+	EXPECT_FALSE(IDoMethod(o, MUIM_Notify_Thaw)) << "thawing what is not frozen";
+	ASSERT_TRUE(IDoMethod(o, MUIM_Notify_Freeze));
+	SetAttrs(o, kValueAttr, 1, TAG_DONE);
+	SetAttrs(o, kOtherAttr, 10, kValueAttr, 2, TAG_DONE);
+	ASSERT_TRUE(IDoMethod(o, MUIM_Notify_Freeze));
+	SetAttrs(o, kValueAttr, 3, TAG_DONE);
+	SetAttrs(o, kOtherAttr, 99, MUIA_NoNotify, TRUE, TAG_DONE);
+	EXPECT_EQ(Value(o), 3u) << "values are set at once; only notifying waits";
+	EXPECT_TRUE(IDoMethod(o, MUIM_Notify_Thaw));
+	EXPECT_TRUE(log.nl_seen.empty()) << "an inner thaw keeps the object frozen";
+
+	EXPECT_TRUE(IDoMethod(o, MUIM_Notify_Thaw));
+	const std::vector<std::pair<IPTR, IPTR>> expected = {{kValueAttr, 3}, {kOtherAttr, 10}};
+	EXPECT_EQ(log.nl_seen, expected) << "first-set order, latest values, a quiet set not remembered";
+
+	log.nl_seen.clear();
+	SetAttrs(o, kValueAttr, 4, TAG_DONE);
+	EXPECT_EQ(log.nl_seen, (std::vector<std::pair<IPTR, IPTR>>{{kValueAttr, 4}})) << "thawed: notified at once";
+	EXPECT_FALSE(IDoMethod(o, MUIM_Notify_Thaw));
+	DisposeObject(o);
+}
+
+TEST_F(ObjectModelTest, FrozenTriggersMatchTheFinalValue)
+{
+	Object *source = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
+	Object *target = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
+	IDoMethod(source, MUIM_Notify, kValueAttr, 5, target, 2, kAddMethod, 100);
+
+	IDoMethod(source, MUIM_Notify_Freeze);
+	SetAttrs(source, kValueAttr, 5, TAG_DONE);
+	SetAttrs(source, kValueAttr, 6, TAG_DONE);
+	IDoMethod(source, MUIM_Notify_Thaw);
+	EXPECT_EQ(Value(target), 0u) << "5 was passed through, not where the source ended";
+
+	IDoMethod(source, MUIM_Notify_Freeze);
+	SetAttrs(source, kValueAttr, 6, TAG_DONE);
+	SetAttrs(source, kValueAttr, 5, TAG_DONE);
+	SetAttrs(source, kValueAttr, 5, TAG_DONE);
+	IDoMethod(source, MUIM_Notify_Thaw);
+	EXPECT_EQ(Value(target), 100u) << "one notification for the value it ended at";
+
+	DisposeObject(source);
+	DisposeObject(target);
+}
+
+TEST_F(ObjectModelTest, ObjectDisposedWhileFrozenOrByItsThawIsSafe)
+{
+	// Disposed of while frozen: what it remembered goes with it.
+	Object *frozen = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
+	NotifyLog quiet;
+	quiet.Listen(frozen, kValueAttr);
+	IDoMethod(frozen, MUIM_Notify_Freeze);
+	SetAttrs(frozen, kValueAttr, 1, TAG_DONE);
+	DisposeObject(frozen);
+	EXPECT_TRUE(quiet.nl_seen.empty());
+
+	// The first notification of a thaw disposes of the object: the rest are
+	// dropped, not delivered to a dead object.
+	Object *o = NewObject(mcc_p->mcc_Class, nullptr, TAG_DONE);
+	NotifyLog log;
+	log.nl_dispose_flag = true;
+	log.Listen(o, kValueAttr);
+	log.Listen(o, kOtherAttr);
+	IDoMethod(o, MUIM_Notify_Freeze);
+	SetAttrs(o, kValueAttr, 1, kOtherAttr, 2, TAG_DONE);
+	IDoMethod(o, MUIM_Notify_Thaw);
+	EXPECT_FALSE(IsObjectAlive(o));
+	EXPECT_EQ(log.nl_seen, (std::vector<std::pair<IPTR, IPTR>>{{kValueAttr, 1}}));
 }
 
 TEST(RequesterClass, PresenterReceivesTheMessageAndResult)

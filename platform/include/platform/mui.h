@@ -77,6 +77,14 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
  * disposed of by then is skipped. Arguments are copied as numbers: what
  * they point to must outlive the call. */
 #define MUIM_Application_PushMethod 0x80F10008u /* target, count, method, args... */
+/* Batching of an object's notifications. While an object is frozen, the
+ * attributes it sets are remembered instead of notified; an attribute set
+ * again replaces its remembered value, keeping its place. The last thaw
+ * (freezes nest) notifies each remembered attribute once, with its latest
+ * value, in the order they were first set. MUIA_NoNotify sets are not
+ * remembered. Thaw answers FALSE when the object was not frozen. */
+#define MUIM_Notify_Freeze 0x80F10009u /* no argument */
+#define MUIM_Notify_Thaw   0x80F1000Au /* no argument */
 
 /* ---- Attributes -------------------------------------------------------- */
 
