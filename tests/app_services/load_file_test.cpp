@@ -4,10 +4,10 @@
 #include "gui.h"
 
 #include "scratch_files.h"
+#include "toolkit_environment.h"
 
 #include "platform/exec.h"
 #include "platform/mui.h"
-#include "platform/libraries.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace {
+
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 std::vector<size_t> s_allocations;
 BOOL RecordAllocation(size_t size)
@@ -26,19 +29,6 @@ BOOL RecordAllocation(size_t size)
 class LoadFileTest : public testing::Test
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		// Starts the toolkit and installs its requesters; each test's
-		// recorder then stands in front of them.
-		s_toolkit_p = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(nullptr, s_toolkit_p);
-	}
-	static void TearDownTestSuite()
-	{
-		CloseLibrary(s_toolkit_p);
-		s_toolkit_p = nullptr;
-	}
-	static inline struct Library *s_toolkit_p = nullptr;
 	void SetUp() override
 	{
 		s_editor_p = MUI_NewObject("TextEditor.mcc", TAG_DONE);

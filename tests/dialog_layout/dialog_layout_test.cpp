@@ -12,14 +12,12 @@
 
 namespace {
 
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 class DialogLayoutTest : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		StartToolkit();
-	}
-
 	std::vector<Object *> MakeFields(size_t pairs)
 	{
 		std::vector<Object *> parts;

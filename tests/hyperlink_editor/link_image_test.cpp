@@ -12,6 +12,9 @@
 
 namespace {
 
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 const char *const S_LINK_TEXT_HELP = "The text to show for the link";
 const char *const S_LINK_URL_HELP = "The address to link to";
 const char *const S_IMAGE_PATH_HELP = "Path to the image.";
@@ -55,7 +58,6 @@ class InsertDialogTest : public ::testing::Test
 protected:
 	void Start(const DialogKind &kind)
 	{
-		StartToolkit();
 		recorder_ = std::make_unique<RequesterRecorder>();
 		kind_ = &kind;
 		class_p_ = kind.init();

@@ -9,8 +9,6 @@
 #include "markdown_highlight.h"
 #include "settings_gadget.h"
 
-#include "platform/libraries.h"
-
 #include "requester_recorder.h"
 
 #include <QCheckBox>
@@ -26,6 +24,9 @@
 #include <memory>
 
 namespace {
+
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 using texteditor_test::TextEditorFixture;
 
@@ -310,8 +311,6 @@ class EditorHighlightTest : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		s_toolkit_p = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(s_toolkit_p, nullptr);
 		s_editor_class_p = InitMarkdownEditorClass();
 		s_settings_class_p = InitMarkdownSettingsClass();
 		ASSERT_NE(s_editor_class_p, nullptr);
@@ -322,7 +321,6 @@ protected:
 	{
 		FreeMarkdownSettingsClass(s_settings_class_p);
 		FreeMarkdownEditorClass(s_editor_class_p);
-		CloseLibrary(s_toolkit_p);
 	}
 
 	void SetUp() override
@@ -412,7 +410,6 @@ protected:
 		ADD_FAILURE() << "no dialect " << name_s;
 	}
 
-	static inline struct Library *s_toolkit_p = nullptr;
 	static inline struct MUI_CustomClass *s_editor_class_p = nullptr;
 	static inline struct MUI_CustomClass *s_settings_class_p = nullptr;
 	Object *editor_p_ = nullptr;

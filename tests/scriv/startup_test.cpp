@@ -13,6 +13,7 @@
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
+#include "toolkit_environment.h"
 #include "url_recorder.h"
 
 #include <QSettings>
@@ -31,36 +32,10 @@
 namespace app_test {
 namespace {
 
-ScratchDirectory &ConfigHome()
-{
-	static ScratchDirectory directory;
-	return directory;
-}
-
-class StartupEnvironment : public ::testing::Environment
-{
-public:
-	void SetUp() override
-	{
-		// Window places go to a scratch place, never to the user's.
-		setenv("XDG_CONFIG_HOME", ConfigHome().Path().c_str(), 1);
-		// Recovery journals too.
-		setenv("XDG_STATE_HOME", ConfigHome().Path().c_str(), 1);
-		// Kept open for the whole program, so that the toolkit and its
-		// requesters (which the recorder replaces) stay up between runs.
-		se_muimaster_p = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(se_muimaster_p, nullptr);
-	}
-	void TearDown() override
-	{
-		CloseLibrary(se_muimaster_p);
-	}
-
-private:
-	struct Library *se_muimaster_p = nullptr;
-};
-
-::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
+// The toolkit, kept open for the whole program so that it and its
+// requesters (which the recorder replaces) stay up between runs; window
+// places and recovery journals in the environment's scratch folder.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 // What a run looked like from inside its event loop.
 struct RunView
@@ -423,7 +398,7 @@ TEST_F(StartupTest, MainWindowPlaceAndSizeAreKeptUnderTheBaseName)
 		QApplication::processEvents();
 	}),
 		0);
-	QSettings stored(QString::fromStdString(ConfigHome().Path() + "/Scrivlet/SCRIV.conf"), QSettings::IniFormat);
+	QSettings stored(QString::fromStdString(ToolkitEnvironment::ScratchHome() + "/Scrivlet/SCRIV.conf"), QSettings::IniFormat);
 	EXPECT_EQ(stored.value("SCRV/width").toInt(), wanted.width());
 	EXPECT_EQ(stored.value("SCRV/height").toInt(), wanted.height());
 

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 const char *const S_TEXT_HELP = "The text to search for.";
 const char *const S_FROM_HELP = "Search from the current cursor position or from the top.";
 const char *const S_CASE_HELP = "Do a case-senstive search.";
@@ -20,7 +23,6 @@ class SearchGadgetTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		StartToolkit();
 		recorder_ = std::make_unique<RequesterRecorder>();
 		class_p_ = InitSearchGadgetClass();
 		ASSERT_NE(class_p_, nullptr);

@@ -7,10 +7,10 @@
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
+#include "toolkit_environment.h"
 
 #include "platform/mui.h"
 #include "area.h"
-#include "platform/libraries.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +26,10 @@
 #include <map>
 
 namespace {
+
+// The toolkit for the whole program; each test's recorder stands in front
+// of its requesters.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 const MDPrefs S_DEFAULTS = {DI_COMMON_MARK, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -69,20 +73,6 @@ struct Hook s_echo_hook = {{nullptr, nullptr}, CountEcho, nullptr, nullptr};
 class SettingsPageTest : public testing::Test
 {
 protected:
-	static void SetUpTestSuite()
-	{
-		// Starts the toolkit and installs its requesters; each test's
-		// recorder then stands in front of them.
-		s_toolkit_p = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(nullptr, s_toolkit_p);
-	}
-	static void TearDownTestSuite()
-	{
-		CloseLibrary(s_toolkit_p);
-		s_toolkit_p = nullptr;
-	}
-	static inline struct Library *s_toolkit_p = nullptr;
-
 	void SetUp() override
 	{
 		mcc_p = InitMarkdownSettingsClass();

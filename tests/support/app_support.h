@@ -11,6 +11,7 @@
 #include "platform/exec.h"
 #include "platform/mui.h"
 
+#include "toolkit_environment.h"
 #include "url_recorder.h"
 
 #include "../../platform/mui/area.h"
@@ -128,13 +129,7 @@ inline QAction *MenuAction(const std::vector<std::string> &path)
 
 inline QPlainTextEdit *EditorTextWidget()
 {
-	QWidget *widget_p = s_editor_p ? AreaGetWidget(s_editor_p) : nullptr;
-	QPlainTextEdit *edit_p = qobject_cast<QPlainTextEdit *>(widget_p);
-	if (!edit_p && widget_p)
-	{
-		edit_p = widget_p->findChild<QPlainTextEdit *>();
-	}
-	return edit_p;
+	return TextWidgetOf(s_editor_p);
 }
 
 inline std::string EditorText()

@@ -1,14 +1,15 @@
-// Helpers for driving the tool windows headless: the toolkit, a main window
-// holding a real text widget, a tool window wired as the application wires
-// it, and the Qt widgets behind the fields and buttons.
+// Helpers for driving the tool windows headless: a main window holding a
+// real text widget, a tool window wired as the application wires it, and
+// the Qt widgets behind the fields and buttons. The toolkit is the shared
+// ToolkitEnvironment's, which each of these test programs registers.
 #ifndef TESTS_SUPPORT_DIALOG_SUPPORT_H
 #define TESTS_SUPPORT_DIALOG_SUPPORT_H
 
 #include "platform/exec.h"
-#include "platform/libraries.h"
 #include "platform/mui.h"
 
 #include "../../platform/mui/area.h"
+#include "toolkit_environment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,13 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-// Starts the toolkit once for the whole test program.
-inline void StartToolkit()
-{
-	static struct Library *s_muimaster_p = OpenLibrary("muimaster.library", 19);
-	ASSERT_NE(s_muimaster_p, nullptr);
-}
 
 // Counts how often a window's close request was set to TRUE.
 struct CloseRequestCounter
@@ -133,12 +127,7 @@ struct ToolWindowFixture
 
 	QPlainTextEdit *EditorWidget() const
 	{
-		QWidget *widget_p = AreaGetWidget(editor_p);
-		if (QPlainTextEdit *edit_p = qobject_cast<QPlainTextEdit *>(widget_p))
-		{
-			return edit_p;
-		}
-		return widget_p ? widget_p->findChild<QPlainTextEdit *>() : nullptr;
+		return TextWidgetOf(editor_p);
 	}
 
 	// The whole text of the editor, as the program exports it.

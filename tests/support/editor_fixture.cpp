@@ -1,4 +1,5 @@
-// Starts the toolkit and creates the editor's classes once for the program.
+// Registers the editor's environment, built on the shared toolkit
+// environment, once for each program that uses this fixture.
 #include "editor_fixture.h"
 
 namespace {

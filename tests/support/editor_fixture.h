@@ -8,12 +8,12 @@
 #include "info_gadget.h"
 
 #include "platform/exec.h"
-#include "platform/libraries.h"
 #include "platform/mui.h"
 
 #include "../../platform/mui/area.h"
 
 #include "requester_recorder.h"
+#include "toolkit_environment.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -45,19 +45,18 @@ inline EditorClasses &GetEditorClasses()
 	return classes;
 }
 
-class EditorEnvironment : public ::testing::Environment
+// The shared toolkit environment (which also sends the editors' recovery
+// journals to a scratch folder) and the editor's two classes.
+class EditorEnvironment : public ToolkitEnvironment
 {
 public:
 	void SetUp() override
 	{
-		// The editors' recovery journals go to a scratch folder, never to
-		// the user's.
-		char pattern[] = "/tmp/scrivlet-state-XXXXXX";
-		ASSERT_NE(mkdtemp(pattern), nullptr);
-		state_home_ = pattern;
-		setenv("XDG_STATE_HOME", state_home_.c_str(), 1);
-		muimaster_p_ = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(muimaster_p_, nullptr);
+		ToolkitEnvironment::SetUp();
+		if (::testing::Test::HasFatalFailure())
+		{
+			return;
+		}
 		GetEditorClasses().ec_editor_p = InitMarkdownEditorClass();
 		GetEditorClasses().ec_info_p = InitInfoGadgetClass();
 		ASSERT_NE(GetEditorClasses().ec_editor_p, nullptr);
@@ -67,14 +66,8 @@ public:
 	{
 		FreeInfoGadgetClass(GetEditorClasses().ec_info_p);
 		FreeMarkdownEditorClass(GetEditorClasses().ec_editor_p);
-		CloseLibrary(muimaster_p_);
-		std::error_code error;
-		std::filesystem::remove_all(state_home_, error);
+		ToolkitEnvironment::TearDown();
 	}
-
-private:
-	struct Library *muimaster_p_ = nullptr;
-	std::string state_home_;
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path &path)
@@ -139,13 +132,7 @@ protected:
 
 	QPlainTextEdit *TextWidget()
 	{
-		QWidget *widget_p = AreaGetWidget(editor_p_);
-		QPlainTextEdit *edit_p = qobject_cast<QPlainTextEdit *>(widget_p);
-		if (!edit_p && widget_p)
-		{
-			edit_p = widget_p->findChild<QPlainTextEdit *>();
-		}
-		return edit_p;
+		return TextWidgetOf(editor_p_);
 	}
 
 	void SetText(const std::string &text)

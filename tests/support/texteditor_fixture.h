@@ -1,6 +1,7 @@
 // Shared helpers of the text widget tests: a real "TextEditor.mcc" object
 // with its QPlainTextEdit shown on Qt's offscreen platform, and a recorder
-// object that notifications are sent to.
+// object that notifications are sent to. The program registers the shared
+// ToolkitEnvironment, which starts the toolkit.
 #ifndef TESTS_SUPPORT_TEXTEDITOR_FIXTURE_H
 #define TESTS_SUPPORT_TEXTEDITOR_FIXTURE_H
 
@@ -8,6 +9,7 @@
 #include "platform/mui.h"
 
 #include "area.h"
+#include "toolkit_environment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -62,7 +64,6 @@ class TextEditorFixture : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		MuiEnsureStarted();
 		recorder_class_p = MUI_CreateCustomClass(nullptr, "Notify.mui", nullptr, 0, RecorderDispatcher);
 		ASSERT_NE(recorder_class_p, nullptr);
 		recorder_p = NewObject(recorder_class_p->mcc_Class, nullptr, TAG_DONE);

@@ -20,6 +20,7 @@
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
+#include "toolkit_environment.h"
 
 #include <QTest>
 
@@ -38,18 +39,20 @@ inline TreeClasses &GetTreeClasses()
 	return classes;
 }
 
-class TreeEnvironment : public ::testing::Environment
+// The shared toolkit environment (window places and recovery journals in a
+// scratch folder), the break signals caught as the program catches them,
+// the test icon theme and the program's eight classes.
+class TreeEnvironment : public ToolkitEnvironment
 {
 public:
 	void SetUp() override
 	{
-		// Window places go to a scratch place, never to the user's.
-		setenv("XDG_CONFIG_HOME", (te_config_p->Path()).c_str(), 1);
-		// Recovery journals too.
-		setenv("XDG_STATE_HOME", (te_config_p->Path()).c_str(), 1);
 		InstallBreakSignalHandlers();
-		te_muimaster_p = OpenLibrary("muimaster.library", 19);
-		ASSERT_NE(te_muimaster_p, nullptr);
+		ToolkitEnvironment::SetUp();
+		if (::testing::Test::HasFatalFailure())
+		{
+			return;
+		}
 		InstallTestIconTheme(QString::fromStdString(te_icons_p->Path()));
 		struct MUI_CustomClass **c = GetTreeClasses().tc_classes;
 		c[0] = InitMarkdownEditorClass();
@@ -76,12 +79,10 @@ public:
 		FreeImageEditorClass(c[2]);
 		FreeMarkdownSettingsClass(c[1]);
 		FreeMarkdownEditorClass(c[0]);
-		CloseLibrary(te_muimaster_p);
+		ToolkitEnvironment::TearDown();
 	}
 
 private:
-	struct Library *te_muimaster_p = nullptr;
-	std::unique_ptr<ScratchDirectory> te_config_p = std::make_unique<ScratchDirectory>();
 	std::unique_ptr<ScratchDirectory> te_icons_p = std::make_unique<ScratchDirectory>();
 };
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 const char *const S_ROWS_HELP = "Number of rows in the table.";
 const char *const S_COLUMNS_HELP = "Number of columns in the table";
 const char *const S_ALIGNMENTS_HELP = "The alignment of each column:\n\n\tl for left-aligned\n\tr for right-aligned\n\tc for central-aligned";
@@ -43,7 +46,6 @@ class TableEditorTest : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		StartToolkit();
 		recorder_ = std::make_unique<RequesterRecorder>();
 		class_p_ = InitTableEditorClass();
 		ASSERT_NE(class_p_, nullptr);

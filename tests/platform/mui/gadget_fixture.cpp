@@ -1,5 +1,7 @@
 #include "gadget_fixture.h"
 
+#include "toolkit_environment.h"
+
 #include "area.h"
 
 #include <QApplication>
@@ -7,6 +9,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 constexpr uint32 kHearMethod = 0xF9990301u;
 
@@ -36,7 +41,6 @@ IPTR ObserverDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 
 void GadgetTest::SetUp()
 {
-	MuiEnsureStarted();
 	g_heard_p = &heard_;
 	g_observer_class_p = MUI_CreateCustomClass(nullptr, "Notify.mui", nullptr, 0, ObserverDispatcher);
 	ASSERT_NE(g_observer_class_p, nullptr);

@@ -1,5 +1,6 @@
-// Shared by the gadget tests: a started toolkit, a shown host window for the
-// widgets, and an observer object that records every notification it is sent.
+// Shared by the gadget tests: a shown host window for the widgets, and an
+// observer object that records every notification it is sent. The toolkit
+// is the shared environment's (gadget_fixture.cpp registers it).
 #ifndef TESTS_PLATFORM_MUI_GADGET_FIXTURE_H
 #define TESTS_PLATFORM_MUI_GADGET_FIXTURE_H
 

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The toolkit for the whole program.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 using texteditor_test::TextEditorFixture;
 
 // The test's highlighter: digits red and bold; a line "{" opens a block that

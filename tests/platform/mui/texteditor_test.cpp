@@ -21,6 +21,9 @@ using texteditor_test::TextEditorFixture;
 
 namespace {
 
+// The toolkit for the whole program; the lossless tests share it.
+::testing::Environment *const s_environment_p = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
 class TextEditorOps : public TextEditorFixture
 {
 };

@@ -1,7 +1,6 @@
 #include "toolkit_fixture.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 
 namespace {
 
@@ -89,13 +88,4 @@ QWidget *ToolkitTest::WidgetOf(Object *area_p)
 	IPTR widget = 0;
 	GetAttr(MUIA_Widget, area_p, &widget);
 	return reinterpret_cast<QWidget *>(widget);
-}
-
-void ToolkitTest::ProcessEvents()
-{
-	for (int i = 0; i < 3; ++i)
-	{
-		QCoreApplication::sendPostedEvents();
-		QCoreApplication::processEvents();
-	}
 }
