@@ -167,8 +167,6 @@ inline std::string CurrentDirectory()
 	return getcwd(buffer_s, sizeof buffer_s) ? std::string(buffer_s) : std::string();
 }
 
-#endif
-
 // A test-name-safe picture of a value for parameterised tests: bytes that
 // test runners or CMake treat specially are shown as \xNN.
 inline std::string NameSafe(const std::string &text)
@@ -192,3 +190,5 @@ inline std::string NameSafe(const std::string &text)
 	}
 	return safe;
 }
+
+#endif
