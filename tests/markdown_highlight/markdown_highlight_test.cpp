@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -203,6 +204,13 @@ TEST_P(MarkdownLineTest, GivesTheExpectedSpans)
 	EXPECT_EQ(SpansOfLastLine(line_case.lc_text_s, S_LEGACY_OPTIONS), expected) << line_case.lc_text_s;
 }
 
+// Cases print as their text, so that a failing case is named by what it
+// scans and the test's name stays the same from one build to the next.
+void PrintTo(const LineCase &line_case, std::ostream *out_p)
+{
+	*out_p << ::testing::PrintToString(std::string(line_case.lc_text_s));
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, MarkdownLineTest, ::testing::ValuesIn(S_LINE_CASES));
 
 // ---- The preferences ---------------------------------------------------------------
@@ -278,6 +286,11 @@ TEST_P(MarkdownOptionTest, ColoursOnlyWhatTheConversionRenders)
 	std::sort(expected.begin(), expected.end());
 	EXPECT_EQ(SpansOfLastLine(option_case.oc_text_s, option_case.oc_options), expected)
 		<< option_case.oc_text_s << " with options " << option_case.oc_options;
+}
+
+void PrintTo(const OptionCase &option_case, std::ostream *out_p)
+{
+	*out_p << ::testing::PrintToString(std::string(option_case.oc_text_s)) << " with options " << option_case.oc_options;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, MarkdownOptionTest, ::testing::ValuesIn(S_OPTION_CASES));
