@@ -33,8 +33,8 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../platform/mui/area.h"
-#include "../platform/mui/window.h"
+#include "area.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,6 +10,7 @@
 #include "settings_gadget.h"
 
 #include "platform/libraries.h"
+#include "libraries_internal.h"
 
 #include "requester_recorder.h"
 #include "scratch_files.h"

@@ -8,7 +8,7 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../../platform/mui/area.h"
+#include "area.h"
 
 #include <QAbstractButton>
 #include <QApplication>

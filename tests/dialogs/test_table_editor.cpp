@@ -6,6 +6,8 @@
 #include "string_utils.h"
 #include "table_editor.h"
 
+#include "exec_internal.h"
+
 #include <memory>
 #include <optional>
 #include <vector>

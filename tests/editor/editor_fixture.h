@@ -11,7 +11,7 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../../platform/mui/area.h"
+#include "area.h"
 
 #include "requester_recorder.h"
 

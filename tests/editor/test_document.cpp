@@ -5,6 +5,8 @@
 
 #include "platform/dos.h"
 #include "platform/dos_replace.h"
+#include "dos_internal.h"
+#include "exec_internal.h"
 #include "platform/requester.h"
 #include "url_recorder.h"
 

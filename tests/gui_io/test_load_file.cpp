@@ -6,6 +6,7 @@
 #include "scratch_files.h"
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 #include "platform/mui.h"
 #include "platform/libraries.h"
 
