@@ -4,6 +4,7 @@
 #include "table_editor.h"
 
 #include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -12,6 +12,7 @@
 #include "convert_file.h"
 #include "gui.h"
 #include "markdown_editor.h"
+#include "md_to_html.h"
 #include "prefs.h"
 
 #include "debugging_utils.h"

@@ -4,6 +4,7 @@
 #include "app_support.h"
 #include "interface.h"
 #include "markdown_editor.h"
+#include "prefs.h"
 #include "recovery_journal.h"
 
 #include "scriv.h"

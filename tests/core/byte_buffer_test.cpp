@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 #include "core_test_support.h"
 #include "string_utils.h"
 

@@ -6,6 +6,7 @@
 
 #include "info_gadget.h"
 #include "recovery_journal.h"
+#include "recovery_journal_internal.h"
 #include "string_utils.h"
 
 #include "scratch_files.h"

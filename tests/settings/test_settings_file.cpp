@@ -3,6 +3,7 @@
 // error requesters with their texts, and bad input of every kind.
 #include "prefs.h"
 #include "settings_file.h"
+#include "settings_file_internal.h"
 
 #include <jansson.h>
 

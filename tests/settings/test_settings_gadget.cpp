@@ -4,6 +4,7 @@
 #include "settings_gadget.h"
 
 #include "gui.h"
+#include "prefs.h"
 
 #include "requester_recorder.h"
 #include "scratch_files.h"
