@@ -17,6 +17,7 @@
 #include "bench_documents.h"
 
 #include "editor_gadget.h"
+#include "editor_gadget_internal.h"
 #include "info_gadget.h"
 #include "recovery_journal.h"
 

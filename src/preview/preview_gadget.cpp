@@ -7,7 +7,7 @@
 // part, so the GUI thread's share does not grow with the document. Only the
 // latest request counts: text that changed again meanwhile is simply
 // converted again, and a result nobody asked for any more is dropped.
-#include "preview_gadget.h"
+#include "preview_gadget_internal.h"
 
 #include "convert_file.h"
 #include "gui.h"
