@@ -6,6 +6,7 @@
 #include "platform/mui.h"
 
 #include "table_editor.h"
+#include "table_editor_internal.h"
 
 #include <QApplication>
 

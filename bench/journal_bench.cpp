@@ -17,6 +17,7 @@
 #include "bench_documents.h"
 
 #include "editor_gadget.h"
+#include "editor_gadget_internal.h"
 #include "info_gadget.h"
 #include "recovery_journal.h"
 
@@ -27,7 +28,7 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../platform/mui/area.h"
+#include "area.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

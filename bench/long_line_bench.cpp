@@ -21,7 +21,7 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../platform/mui/area.h"
+#include "area.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

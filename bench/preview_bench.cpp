@@ -22,6 +22,7 @@
 #include "info_gadget.h"
 #include "main_window.h"
 #include "preview_gadget.h"
+#include "preview_gadget_internal.h"
 #include "search_gadget.h"
 #include "settings_gadget.h"
 #include "table_editor.h"
@@ -33,8 +34,8 @@
 #include "platform/libraries.h"
 #include "platform/mui.h"
 
-#include "../platform/mui/area.h"
-#include "../platform/mui/window.h"
+#include "area.h"
+#include "window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 // parser and renderer flags, the fifth chooses the document frame; the rest
 // is the Markdown, always handed over zero-terminated as every caller does.
 #include "md_to_html.h"
+#include "md_to_html_internal.h"
 #include "string_utils.h"
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // and nothing handed out, or give back a terminated text, the same when read
 // twice; never a crash, a read out of bounds or a leak.
 #include "recovery_journal.h"
+#include "recovery_journal_internal.h"
 
 #include <cstdint>
 #include <cstdlib>

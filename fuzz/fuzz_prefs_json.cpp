@@ -3,6 +3,7 @@
 // member. The record must keep values the rest of the program can use.
 #include "prefs.h"
 #include "settings_file.h"
+#include "settings_file_internal.h"
 
 #include <jansson.h>
 

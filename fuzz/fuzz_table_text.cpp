@@ -2,8 +2,10 @@
 // capped so that one run stays small). The text must have exactly the
 // announced length and one line per row, each with one cell per column.
 #include "table_editor.h"
+#include "table_editor_internal.h"
 
 #include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The text widget's import and export: any bytes decoded as a document,
 // put through a real text document as the widget holds them, and encoded
 // again must give back the very same bytes, or the export must say why not.
-#include "mui/texteditor_codec.h"
+#include "texteditor_codec.h"
 
 #include "platform/exec.h"
 

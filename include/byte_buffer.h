@@ -41,31 +41,13 @@ BOOL AppendToByteBuffer(ByteBuffer *buffer_p, const void *data_p, size_t data_le
 /* Appends the bytes of value_s (not null) without its terminator. */
 BOOL AppendStringToByteBuffer(ByteBuffer *buffer_p, const char *value_s);
 
-/* Appends value_s and each further string up to the first null pointer. The
- * first failure stops the list; strings appended before it stay. A null
- * value_s appends nothing and gives TRUE. */
-BOOL AppendStringsToByteBuffer(ByteBuffer *buffer_p, const char *value_s, ...);
+/* Appends value_s and each further string of `args` up to the first null
+ * pointer. The first failure stops the list; strings appended before it
+ * stay. A null value_s appends nothing and gives TRUE. */
 BOOL AppendVarArgsToByteBuffer(ByteBuffer *buffer_p, const char *value_s, va_list args);
 
 /* Grows the capacity by increment bytes. */
 BOOL ExtendByteBuffer(ByteBuffer *buffer_p, size_t increment);
-
-/* Replaces the block by a zero-filled block of new_size bytes keeping the
- * content. A new_size that would not leave room for the content and its
- * terminator is refused with FALSE and changes nothing. */
-BOOL ResizeByteBuffer(ByteBuffer *buffer_p, size_t new_size);
-
-/* Removes size bytes from the end of the content (and zeroes them); removing
- * the whole content or more empties the buffer as ResetByteBuffer does. */
-void RemoveFromByteBuffer(ByteBuffer *buffer_p, size_t size);
-
-/* Empties the buffer and zero-fills the whole block; the capacity stays. */
-void ResetByteBuffer(ByteBuffer *buffer_p);
-
-size_t GetRemainingSpaceInByteBuffer(ByteBuffer *buffer_p);
-
-/* The content length (not the capacity). */
-size_t GetByteBufferSize(const ByteBuffer *buffer_p);
 
 /* The content as a NUL-terminated string; owned by the buffer and valid until
  * the next change to it. */
@@ -74,9 +56,6 @@ const char *GetByteBufferData(const ByteBuffer *buffer_p);
 /* Hands the block to the caller (release it with FreeCopiedString) and
  * releases the record. */
 char *DetachByteBufferData(ByteBuffer *buffer_p);
-
-/* Every old_data byte of the string view becomes new_data. */
-void ReplaceCharsInByteBuffer(ByteBuffer *buffer_p, char old_data, char new_data);
 
 #ifdef __cplusplus
 }

@@ -4,12 +4,14 @@
 #ifndef CONVERT_FILE_H
 #define CONVERT_FILE_H
 
-#include "md_to_html.h"
-#include "prefs.h"
+#include "platform/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+typedef struct MDPrefs MDPrefs;
+typedef struct HTMLBlockList HTMLBlockList;
 
 /* How a conversion ended. */
 typedef enum ConvertFileResult

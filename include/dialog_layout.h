@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "platform/mui.h"
+#include "platform/intuition.h"
 
 #ifdef __cplusplus
 extern "C" {

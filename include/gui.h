@@ -4,7 +4,7 @@
 #ifndef GUI_H
 #define GUI_H
 
-#include "platform/mui.h"
+#include "platform/intuition.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,7 +21,6 @@ int32 ShowInformation(const char *title_s, const char *text_s, const char *butto
 int32 ShowWarning(const char *title_s, const char *text_s, const char *buttons_s);
 int32 ShowError(const char *title_s, const char *text_s, const char *buttons_s);
 int32 ShowRequester(const char *title_s, const char *text_s, const char *buttons_s, uint32 image);
-struct Window *GetAppWindow(void);
 
 /* ---- File requester, pattern and window title --------------------------- */
 

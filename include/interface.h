@@ -2,11 +2,13 @@
 #ifndef INTERFACE_H
 #define INTERFACE_H
 
-#include "prefs.h"
+#include "platform/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+typedef struct MDPrefs MDPrefs;
 
 /* Builds the interface, loads markdown_file_s (may be null) and runs until
  * the user quits; FALSE when the interface could not be built. */

@@ -10,7 +10,6 @@
 #define MEM_Load           0xF9440102u /* no argument */
 #define MEM_Save           0xF9440103u /* MEV_MDEditor_Save or MEV_MDEditor_SaveAs */
 #define MEM_OfferRecovery  0xF9440104u /* no argument: offers unsaved text kept by earlier runs */
-#define MEM_JournalTick    0xF9440105u /* no argument: the recovery journal's timer (internal) */
 #define MEM_RecoverJournal 0xF9440106u /* journal path: puts that kept text into the editor; TRUE when it is there */
 
 /* ---- Attributes --------------------------------------------------------- */

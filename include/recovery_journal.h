@@ -14,19 +14,7 @@
  * The text is kept as the text widget holds it: UTF-16 units (lines
  * separated by U+2029) with the codec that turns them into exactly the bytes
  * Save would write (the document's encoding, line ends and byte order mark).
- *
- * File format (numbers little-endian):
- *   header: "SCRVJRNL", u32 version (2), u32 CRC-32 of the twelve bytes.
- *   records: u8 kind, u32 payload length, payload, u32 CRC-32 of kind,
- *           length and payload.
- *   RJR_BASE (first record): codec (u32 encoding, u32 line ends, u32 byte
- *           order mark), i64 time of the last change (seconds since 1970),
- *           u32 name length (0xFFFFFFFF: no name) and the name's bytes,
- *           u64 unit count and the units.
- *   RJR_EDITS: codec, i64 time, u32 edit count, and for each edit u64
- *           position, u64 units removed, u64 units inserted and those units.
- * A reader recovers the text up to the first damaged or torn record and
- * refuses a journal whose header or base copy is damaged. */
+ * The file's format is the module's own business. */
 #ifndef RECOVERY_JOURNAL_H
 #define RECOVERY_JOURNAL_H
 
@@ -37,13 +25,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The newest journals kept, and for how long. */
-#define RJ_MAX_JOURNALS    50
-#define RJ_MAX_AGE_SECONDS (30L * 24L * 60L * 60L)
-
-/* How long the writer gathers edits before they go to the disk together. */
-#define RJ_BATCH_MS 200
 
 typedef struct RecoveryJournal RecoveryJournal;
 
@@ -76,10 +57,6 @@ typedef struct JournalEntry
 	uint64 je_size; /* bytes of the journal file */
 } JournalEntry;
 
-/* The recovery folder (a new string, FreeCopiedString), or null when no
- * home is known. */
-char *GetRecoveryFolder(void);
-
 /* A journal for one editor; nothing is written before the text differs
  * from its file. Null when memory is short. */
 RecoveryJournal *CreateRecoveryJournal(void);
@@ -97,7 +74,7 @@ void SetJournalKeptText(RecoveryJournal *journal_p, const uint16 *units_p, size_
 
 /* One edit: `removed` units at `position` replaced by `count` units (copied).
  * The text is unsaved from now on. Returns at once; the writer has the edit
- * on the disk within RJ_BATCH_MS and the time one write takes. */
+ * on the disk within a fifth of a second and the time one write takes. */
 void RecordJournalEdit(RecoveryJournal *journal_p, size_t position, size_t removed,
 	const uint16 *units_p, size_t count, const JournalCodec *codec_p);
 
@@ -132,14 +109,9 @@ void KeepRecoveryJournal(RecoveryJournal *journal_p);
  * ignored. */
 void CloseRecoveryJournal(RecoveryJournal *journal_p, BOOL keep_flag);
 
-/* The path of the journal being written, or null while none is on the disk
- * (a new string, FreeCopiedString). */
-char *GetRecoveryJournalPath(RecoveryJournal *journal_p);
-
-/* Kept journals whose editor no longer runs, newest first; removes those
- * beyond RJ_MAX_JOURNALS (oldest first) and those older than
- * RJ_MAX_AGE_SECONDS first. Returns the count; *entries_pp gets an array for
- * FreeJournalEntries. */
+/* Kept journals whose editor no longer runs, newest first; first removes
+ * those beyond the newest 50 and those older than 30 days. Returns the
+ * count; *entries_pp gets an array for FreeJournalEntries. */
 size_t ListKeptJournals(JournalEntry **entries_pp);
 void FreeJournalEntries(JournalEntry *entries_p, size_t count);
 
@@ -147,9 +119,6 @@ void FreeJournalEntries(JournalEntry *entries_p, size_t count);
  * FreeRecoveredText) when its header and base copy are sound; FALSE with a
  * message in `reason_s` otherwise. */
 BOOL ReadRecoveryJournal(const char *path_s, RecoveredText *text_p, char *reason_s, size_t size);
-/* The same for a journal already in memory (the reader's core). */
-BOOL ParseRecoveryJournal(const unsigned char *data_p, size_t length, RecoveredText *text_p,
-	char *reason_s, size_t size);
 void FreeRecoveredText(RecoveredText *text_p);
 
 /* Takes a kept journal's lock, so that no other instance offers it while the
@@ -159,9 +128,6 @@ BOOL ClaimKeptJournal(const char *path_s, int *claim_p);
 void ReleaseJournalClaim(int claim);
 /* Deletes a kept journal with its lock file (and ends the claim). */
 BOOL DeleteKeptJournal(const char *path_s, int claim);
-
-/* CRC-32 (the common polynomial 0xEDB88320). */
-uint32 ComputeCRC32(uint32 crc, const void *data_p, size_t length);
 
 #ifdef __cplusplus
 }

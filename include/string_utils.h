@@ -25,10 +25,6 @@ char *EasyCopyToNewString(const char *src_s);
  * trailing whitespace is dropped and a text with nothing left gives null. */
 char *CopyToNewString(const char *src_p, size_t l, BOOL trim);
 
-/* Stores null at dest_ss for a blank source, else a copy; FALSE (storing
- * nothing) only when the copy cannot be made. */
-BOOL CloneValidString(const char *src_s, char **dest_ss);
-
 /* first_s followed by second_s; a null part counts as empty. */
 char *ConcatenateStrings(const char *first_s, const char *second_s);
 
@@ -42,24 +38,8 @@ char *ConcatenateVarargsStrings(const char *value_s, ...);
  * short. */
 BOOL SearchAndReplaceInString(const char *src_s, char **dest_ss, const char *to_replace_s, const char *with_s);
 
-/* Replaces the string held at dest_ss (released) by a copy of value_s; FALSE
- * for a null value_s or short memory, leaving dest_ss as it was. */
-BOOL ReplaceStringValue(char **dest_ss, const char *value_s);
-
-/* Every old_data byte becomes new_data, in place. A NUL old_data changes
- * nothing; a NUL new_data cuts the string at the first replaced byte (every
- * later occurrence is still replaced). */
-void ReplaceChars(char *value_s, char old_data, char new_data);
-void ReplaceCharacter(char *value_s, char char_to_replace, char replacement_char);
-
 /* TRUE for null, "" and whitespace-only strings. */
 BOOL IsStringEmpty(const char *value_s);
-BOOL DoesStringContainWhitespace(const char *value_s);
-/* Case-sensitive; an empty ending always matches. */
-BOOL DoesStringEndWith(const char *value_s, const char *ending_s);
-
-/* A copy with 'A' to 'Z' lowered; every other byte unchanged. */
-char *GetStringAsLowerCase(const char *value_s);
 
 /* The value in plain decimal digits. */
 char *ConvertUnsignedIntegerToString(uint32 value);

@@ -1,7 +1,7 @@
 // Argument parsing against a template ("SETTINGS/K,FILE").
 #include "dos_internal.h"
 
-#include "platform/exec.h"
+#include "exec_internal.h"
 
 #include <climits>
 #include <cstdlib>

@@ -1,4 +1,5 @@
-/* What the dos modules of the platform layer share and nobody else sees. */
+/* What the dos modules of the platform layer share, with their tests, and no
+ * module sees: the handle record, helpers and the test seams. */
 #ifndef PLATFORM_CORE_DOS_INTERNAL_H
 #define PLATFORM_CORE_DOS_INTERNAL_H
 
@@ -35,5 +36,49 @@ void FreeDosHandle(struct DosHandle *handle_p);
 
 /* Copies a C string with the vector allocator; null when memory is short. */
 char *CopyStringVec(const char *text_s, size_t length);
+
+/* ---- Test seams --------------------------------------------------------- */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The browser hand-over ("URL:" names): a test replaces the start of
+ * "xdg-open" with a hook. */
+#define URLA_CHECK 1 /* can a file be handed over? */
+#define URLA_OPEN  2 /* hand this file over */
+struct URLHandlerMessage
+{
+	uint32 uhm_Action;     /* URLA_CHECK or URLA_OPEN */
+	CONST_STRPTR uhm_URL;  /* URLA_OPEN: "file:///..." percent-encoded, or the web address */
+	CONST_STRPTR uhm_Path; /* URLA_OPEN: the absolute path, as bytes; null for a web address */
+};
+/* Installs the hook (null restores the default) and returns the previous
+ * one. It is called with object null and a struct URLHandlerMessage * and
+ * returns TRUE for success. */
+struct Hook *SetURLHandlerHook(struct Hook *hook);
+
+/* Writing over a file in place (OpenFileReplacement): the steps it takes,
+ * in order. */
+enum FileReplacementStep
+{
+	FRS_COPY_OLD = 1,   /* writing the copy of the old contents */
+	FRS_FLUSH_COPY = 2, /* flushing that copy */
+	FRS_WRITE_NEW = 3,  /* writing the new contents over the file */
+	FRS_FLUSH_NEW = 4,  /* flushing the file */
+	FRS_RESTORE_OLD = 5 /* writing the old contents back after a failure */
+};
+
+/* While set, the hook is asked before every write of a step (with the
+ * offset in the file the write starts at) and before every flush (offset
+ * 0); a non-zero answer makes that write or flush fail with that errno
+ * value, as a full disk (ENOSPC) or a failing device (EIO) would. Null
+ * removes it. Returns the hook it replaces. */
+typedef int (*FileReplacementFaultHook)(uint32 step, uint64 offset);
+FileReplacementFaultHook SetFileReplacementFaultHook(FileReplacementFaultHook hook);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -1,5 +1,5 @@
 // Memory, debug output and signals of the platform layer.
-#include "platform/exec.h"
+#include "exec_internal.h"
 
 #include <atomic>
 #include <cerrno>

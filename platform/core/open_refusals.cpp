@@ -1,6 +1,6 @@
 // The list of services that tests make unavailable, consulted when a
 // library or a class is opened.
-#include "platform/libraries.h"
+#include "libraries_internal.h"
 
 #include <set>
 #include <string>

@@ -12,6 +12,10 @@
 #include <initializer_list>
 #include <vector>
 
+// Get: the Qt widget backing an object, for the platform layer's own code
+// and its tests (the program's modules never see a widget).
+#define MUIA_Widget 0x80F1110Au
+
 struct AreaData
 {
 	QPointer<QWidget> *ad_widget_pp; // the backing widget (owned)

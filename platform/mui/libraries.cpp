@@ -4,7 +4,7 @@
 #include "area.h"
 #include "presenters.h"
 
-#include "platform/appwindow.h"
+#include "appwindow.h"
 #include "platform/libraries.h"
 #include "platform/workbench.h"
 

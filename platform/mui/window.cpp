@@ -5,7 +5,7 @@
 #include "area.h"
 #include "menus.h"
 
-#include "platform/appwindow.h"
+#include "appwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>

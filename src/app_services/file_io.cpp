@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/dos_replace.h"
 #include "platform/exec.h"
+#include "platform/mui.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Asking the user for a file name, the Markdown file pattern, and the main
 // window's title that names the active file.
-#include "gui.h"
+#include "app_services_internal.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"
@@ -8,6 +8,7 @@
 #include "platform/asl.h"
 #include "platform/dos.h"
 #include "platform/exec.h"
+#include "platform/mui.h"
 
 #include <cstring>
 

@@ -1,9 +1,10 @@
 // The message requesters: the one way the program shows a message to the
 // user. Each message is a modal requester with one button, opened over the
 // main window while that window is open.
-#include "gui.h"
+#include "app_services_internal.h"
 
 #include "platform/dos.h"
+#include "platform/mui.h"
 #include "platform/requester.h"
 
 extern "C" {

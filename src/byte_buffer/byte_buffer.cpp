@@ -1,5 +1,5 @@
 // The growable byte buffer: exact-fit growth and an always-zero tail.
-#include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 
 #include <cstring>
 

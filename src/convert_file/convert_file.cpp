@@ -4,6 +4,7 @@
 
 #include "gui.h"
 #include "md_to_html.h"
+#include "prefs.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"

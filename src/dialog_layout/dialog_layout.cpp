@@ -3,6 +3,8 @@
 
 #include "debugging_utils.h"
 
+#include "platform/mui.h"
+
 #include <vector>
 
 namespace {

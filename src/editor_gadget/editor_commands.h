@@ -3,7 +3,7 @@
 #ifndef EDITOR_COMMANDS_H
 #define EDITOR_COMMANDS_H
 
-#include "editor_gadget.h"
+#include "editor_gadget_internal.h"
 
 /* Asks for a Markdown file and loads it; returns 0. */
 IPTR MarkdownEditor_Load(Class *class_p, Object *object_p, MarkdownEditorData *med_p);

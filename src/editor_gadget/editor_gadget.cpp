@@ -1,7 +1,7 @@
 /* The Markdown editor class: creation, attributes, and the formatting
  * commands that wrap, insert or prefix Markdown mark-up around the marked
  * text. The document commands live in editor_document.cpp. */
-#include "editor_gadget.h"
+#include "editor_gadget_internal.h"
 
 #include "editor_commands.h"
 

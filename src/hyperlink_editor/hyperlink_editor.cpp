@@ -1,7 +1,7 @@
 /* The link dialog. The two texts are the fields' own buffers, passed on at
  * every keystroke; a field never typed in stays null and Ok then inserts
  * nothing, while a field typed in and emptied gives an empty part. */
-#include "hyperlink_editor.h"
+#include "hyperlink_editor_internal.h"
 
 #include "debugging_utils.h"
 #include "dialog_layout.h"

@@ -2,7 +2,7 @@
  * at every keystroke. Path and Alt are required: while either field has never
  * been typed in, Ok inserts nothing. The title part appears as soon as the
  * Title field has been changed once, even when it was emptied again. */
-#include "image_editor.h"
+#include "image_editor_internal.h"
 
 #include "debugging_utils.h"
 #include "dialog_layout.h"

@@ -3,7 +3,7 @@
  * the fields show the widget's values plus one. Every notification does a
  * fixed amount of work (one number to text, one field set), so moving the
  * cursor stays immediate however long the document is. */
-#include "info_gadget.h"
+#include "info_gadget_internal.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"

@@ -1,5 +1,7 @@
 // Typed accessors over jansson values.
-#include "json_util.h"
+#include "json_util_internal.h"
+
+#include <jansson.h>
 
 #include "debugging_utils.h"
 #include "string_utils.h"

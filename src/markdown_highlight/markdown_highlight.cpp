@@ -1,4 +1,4 @@
-// The Markdown line scanner (see markdown_highlight.h).
+// The Markdown line scanner (see markdown_highlight_internal.h).
 //
 // What crosses lines is kept in a small state number: inside a fenced code
 // block (with the fence's character and length), inside indented code, in a
@@ -12,7 +12,10 @@
 // the list of delimiter runs, each run looked at once; the one search that a
 // sweep cannot settle, the end of an HTML tag, shares a budget proportional to
 // the line and gives up when it is spent.
-#include "markdown_highlight.h"
+#include "markdown_highlight_internal.h"
+
+#include "platform/mui.h"
+#include "prefs.h"
 
 #include <algorithm>
 #include <cstdint>

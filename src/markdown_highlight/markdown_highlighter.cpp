@@ -1,7 +1,10 @@
 // The text widget's highlighter for Markdown: the line scanner's spans turned
 // into the widget's style ranges, after the preferences record current at
 // the time of painting.
-#include "markdown_highlight.h"
+#include "markdown_highlight_internal.h"
+
+#include "platform/mui.h"
+#include "prefs.h"
 
 #include <vector>
 

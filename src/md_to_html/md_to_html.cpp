@@ -1,6 +1,7 @@
 // Markdown to HTML through md4c, collected in a byte buffer.
-#include "md_to_html.h"
+#include "md_to_html_internal.h"
 
+#include "byte_buffer.h"
 #include "string_utils.h"
 
 #include <climits>

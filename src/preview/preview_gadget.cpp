@@ -7,11 +7,12 @@
 // part, so the GUI thread's share does not grow with the document. Only the
 // latest request counts: text that changed again meanwhile is simply
 // converted again, and a result nobody asked for any more is dropped.
-#include "preview_gadget.h"
+#include "preview_gadget_internal.h"
 
 #include "convert_file.h"
 #include "gui.h"
 #include "markdown_editor.h"
+#include "md_to_html.h"
 #include "prefs.h"
 
 #include "debugging_utils.h"

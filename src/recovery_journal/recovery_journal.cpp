@@ -3,7 +3,7 @@
  * for the disk; the reader that gets the text back after the program ended
  * without saving; and the housekeeping of the folder the journals live in.
  * The file format is described in recovery_journal.h. */
-#include "recovery_journal.h"
+#include "recovery_journal_internal.h"
 
 #include "debugging_utils.h"
 #include "string_utils.h"

@@ -1,7 +1,7 @@
 /* The recovery window's contents. The rows are made from the kept journals
  * when the window opens (RWM_Refresh) and again after each Recover or
  * Discard; a row's buttons name it by its number. */
-#include "recovery_window.h"
+#include "recovery_window_internal.h"
 
 #include "debugging_utils.h"
 #include "gui.h"

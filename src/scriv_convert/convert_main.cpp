@@ -4,6 +4,7 @@
 
 #include "convert_file.h"
 #include "gui.h"
+#include "prefs.h"
 #include "settings_file.h"
 #include "version.h"
 

@@ -1,7 +1,7 @@
 /* The search gadget. Every change of its fields reaches the gadget at once as
  * an attribute; Ok turns the current choices into the text widget's search
  * flags. */
-#include "search_gadget.h"
+#include "search_gadget_internal.h"
 
 #include "debugging_utils.h"
 #include "dialog_layout.h"

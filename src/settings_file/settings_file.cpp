@@ -1,11 +1,12 @@
 // The settings file: the preferences record stored as a JSON object with a
 // single member "prefs". Loading merges the well-typed known members into a
 // record; saving writes all of them in a fixed order.
-#include "settings_file.h"
+#include "settings_file_internal.h"
 
 #include "debugging_utils.h"
 #include "gui.h"
 #include "json_util.h"
+#include "prefs.h"
 #include "string_utils.h"
 
 #include "platform/dos.h"

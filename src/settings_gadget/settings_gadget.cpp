@@ -2,10 +2,11 @@
 // preferences record through notifications on the page object; records
 // handed over or loaded from a file flow back to the widgets without
 // notifications, so nothing is echoed.
-#include "settings_gadget.h"
+#include "settings_gadget_internal.h"
 
 #include "debugging_utils.h"
 #include "gui.h"
+#include "prefs.h"
 #include "settings_file.h"
 #include "string_utils.h"
 

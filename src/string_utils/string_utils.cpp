@@ -1,5 +1,5 @@
 // Copies, joins, replace-all and tests over NUL-terminated byte strings.
-#include "string_utils.h"
+#include "string_utils_internal.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
  * keystroke and are parsed here; Ok builds the whole table text in one buffer
  * of exactly the right size and hands it to the text widget in one call, so
  * the editor sees one insertion and one undo step however large the table. */
-#include "table_editor.h"
+#include "table_editor_internal.h"
 
 #include "byte_buffer.h"
 #include "debugging_utils.h"

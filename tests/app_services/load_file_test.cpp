@@ -7,6 +7,7 @@
 #include "toolkit_environment.h"
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 #include "platform/mui.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Message requesters, the file request and the window title, checked
 // through the recording requester seam with their exact titles and texts.
 #include "gui.h"
+#include "app_services_internal.h"
 
 #include "fake_window_support.h"
 #include "requester_recorder.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 #include "exec_hooks_support.h"
 #include "string_utils.h"
 

@@ -2,9 +2,13 @@
 // from a script and every message requester recorded. The browser hand-over
 // is recorded through the file layer's URL handler hook, so nothing starts.
 #include "editor_fixture.h"
+#include "info_gadget_internal.h"
+#include "prefs.h"
 
 #include "platform/dos.h"
 #include "platform/dos_replace.h"
+#include "dos_internal.h"
+#include "exec_internal.h"
 #include "platform/requester.h"
 #include "url_recorder.h"
 

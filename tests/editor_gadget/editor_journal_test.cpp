@@ -3,9 +3,12 @@
 // Open over unsaved text and the editor's end keep it, and kept journals are
 // offered with Recover, Later and Discard.
 #include "editor_fixture.h"
+#include "editor_gadget_internal.h"
 
 #include "info_gadget.h"
+#include "info_gadget_internal.h"
 #include "recovery_journal.h"
+#include "recovery_journal_internal.h"
 #include "string_utils.h"
 
 #include "scratch_files.h"

@@ -2,6 +2,7 @@
 // windows as dialogs of the main window, Enter and the shortcuts, the
 // default suffix of a Markdown save and the changed mark after a drop.
 #include "tree_fixture.h"
+#include "settings_gadget_internal.h"
 
 #include "platform/workbench.h"
 

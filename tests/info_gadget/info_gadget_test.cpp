@@ -1,6 +1,7 @@
 // The information strip under the editor, following the real text widget:
 // cursor moves by the keyboard, typing, loading and saving.
 #include "editor_fixture.h"
+#include "info_gadget_internal.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include <jansson.h>
+
 #include "exec_hooks_support.h"
 #include "json_util.h"
+#include "json_util_internal.h"
 #include "string_utils.h"
 
 namespace {

@@ -4,6 +4,9 @@
 // below tells a line, the bounds on long lines, and the highlighter that the
 // text widget is given.
 #include "markdown_highlight.h"
+#include "markdown_highlight_internal.h"
+#include "prefs.h"
+#include "platform/mui.h"
 
 #include <md4c.h>
 

@@ -7,6 +7,8 @@
 #include "editor_gadget.h"
 #include "gui.h"
 #include "markdown_highlight.h"
+#include "markdown_highlight_internal.h"
+#include "prefs.h"
 #include "settings_gadget.h"
 
 #include "requester_recorder.h"

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "byte_buffer.h"
+#include "byte_buffer_internal.h"
 #include "exec_hooks_support.h"
 #include "md_to_html.h"
+#include "md_to_html_internal.h"
 #include "prefs.h"
 #include "string_utils.h"
 

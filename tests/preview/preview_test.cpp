@@ -4,6 +4,7 @@
 #include "tree_fixture.h"
 
 #include "preview_gadget.h"
+#include "preview_gadget_internal.h"
 #include "string_utils.h"
 
 #include <QPlainTextEdit>

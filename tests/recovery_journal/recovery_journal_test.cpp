@@ -3,6 +3,7 @@
 // journal from being offered, the bounds on kept journals, the folder's
 // permissions, and a folder that cannot be written.
 #include "recovery_journal.h"
+#include "recovery_journal_internal.h"
 
 #include "platform/exec.h"
 #include "string_utils.h"

@@ -4,12 +4,14 @@
 #include "app_support.h"
 #include "interface.h"
 #include "markdown_editor.h"
+#include "prefs.h"
 #include "recovery_journal.h"
 
 #include "scriv.h"
 #include "settings_gadget.h"
 
 #include "platform/libraries.h"
+#include "libraries_internal.h"
 
 #include "requester_recorder.h"
 #include "scratch_files.h"

@@ -7,6 +7,7 @@
 #include "scratch_files.h"
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "requester_recorder.h"
 
 #include "search_gadget.h"
+#include "search_gadget_internal.h"
 
 #include <memory>
 #include <vector>

@@ -3,6 +3,7 @@
 // error requesters with their texts, and bad input of every kind.
 #include "prefs.h"
 #include "settings_file.h"
+#include "settings_file_internal.h"
 
 #include <jansson.h>
 
@@ -10,6 +11,7 @@
 #include "scratch_files.h"
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 
 #include <gtest/gtest.h>
 

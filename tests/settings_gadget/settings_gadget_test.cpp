@@ -2,8 +2,10 @@
 // record at once, handed-over and loaded records show without echo, and the
 // Save and Load buttons go through the file request and the settings file.
 #include "settings_gadget.h"
+#include "settings_gadget_internal.h"
 
 #include "gui.h"
+#include "prefs.h"
 
 #include "requester_recorder.h"
 #include "scratch_files.h"

@@ -7,6 +7,7 @@
 
 #include "exec_hooks_support.h"
 #include "string_utils.h"
+#include "string_utils_internal.h"
 
 namespace {
 

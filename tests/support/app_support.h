@@ -14,10 +14,10 @@
 #include "toolkit_environment.h"
 #include "url_recorder.h"
 
-#include "../../platform/mui/area.h"
-#include "../../platform/mui/images.h"
-#include "../../platform/mui/menus.h"
-#include "../../platform/mui/window.h"
+#include "area.h"
+#include "images.h"
+#include "menus.h"
+#include "window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "platform/exec.h"
 #include "platform/mui.h"
 
-#include "../../platform/mui/area.h"
+#include "area.h"
 #include "toolkit_environment.h"
 
 #include <QAbstractButton>

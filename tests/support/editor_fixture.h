@@ -10,7 +10,7 @@
 #include "platform/exec.h"
 #include "platform/mui.h"
 
-#include "../../platform/mui/area.h"
+#include "area.h"
 
 #include "requester_recorder.h"
 #include "toolkit_environment.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 
 // Collects every diagnostic line written while it lives.
 class ScopedLogCapture

@@ -4,6 +4,7 @@
 #define TESTS_SUPPORT_URL_RECORDER_H
 
 #include "platform/dos.h"
+#include "dos_internal.h"
 
 #include <string>
 #include <vector>

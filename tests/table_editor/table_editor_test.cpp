@@ -5,6 +5,9 @@
 #include "byte_buffer.h"
 #include "string_utils.h"
 #include "table_editor.h"
+#include "table_editor_internal.h"
+
+#include "exec_internal.h"
 
 #include <memory>
 #include <optional>

@@ -199,8 +199,8 @@ struct RDArgs
  * main's arguments; argv[0] is the program and is skipped). The words are
  * taken as the shell left them: quoting was already done by the shell.
  * Being the start of every program, it also makes a write past the
- * file-size limit fail instead of ending the process (IgnoreFileSizeSignal
- * in exec). */
+ * file-size limit fail instead of ending the process, as
+ * InstallBreakSignalHandlers in exec does. */
 void SetProgramArguments(int argc, char **argv);
 
 /* Parses the program's arguments (or rdargs->rda_Line) against `template_s`
@@ -251,22 +251,9 @@ BOOL MatchPatternNoCase(CONST_STRPTR tokenised, CONST_STRPTR name);
  * absolute), FOpen("URL:" + an http:// or https:// address) hands that web
  * page over (bytes a URL cannot hold percent-encoded), and neither waits for
  * the browser. Both return a handle that
- * only FClose accepts. By default the hand-over starts "xdg-open" from PATH
- * with the URL as its one argument (never through a shell), in a session of
- * its own, and reaps it when it ends. A toolkit or a test replaces that
- * with a hook. */
-#define URLA_CHECK 1 /* can a file be handed over? */
-#define URLA_OPEN  2 /* hand this file over */
-struct URLHandlerMessage
-{
-	uint32 uhm_Action;     /* URLA_CHECK or URLA_OPEN */
-	CONST_STRPTR uhm_URL;  /* URLA_OPEN: "file:///..." percent-encoded, or the web address */
-	CONST_STRPTR uhm_Path; /* URLA_OPEN: the absolute path, as bytes; null for a web address */
-};
-/* Installs the hook (null restores the default) and returns the previous
- * one. It is called with object null and a struct URLHandlerMessage * and
- * returns TRUE for success. */
-struct Hook *SetURLHandlerHook(struct Hook *hook);
+ * only FClose accepts. The hand-over starts "xdg-open" from PATH with the
+ * URL as its one argument (never through a shell), in a session of its
+ * own, and reaps it when it ends. */
 
 /* The process's requester window: system requesters (e.g. "insert volume")
  * would open over it; (APTR) -1 switches them off. The file layer here never

@@ -88,24 +88,6 @@ BOOL SetFileReplacementFlush(BOOL flush_flag);
  * old file stays as it was. Null is ignored. */
 void AbortFileReplacement(struct FileReplacement *replacement_p);
 
-/* Test seam for writing in place: the steps it takes, in order. */
-enum FileReplacementStep
-{
-	FRS_COPY_OLD = 1,   /* writing the copy of the old contents */
-	FRS_FLUSH_COPY = 2, /* flushing that copy */
-	FRS_WRITE_NEW = 3,  /* writing the new contents over the file */
-	FRS_FLUSH_NEW = 4,  /* flushing the file */
-	FRS_RESTORE_OLD = 5 /* writing the old contents back after a failure */
-};
-
-/* While set, the hook is asked before every write of a step (with the
- * offset in the file the write starts at) and before every flush (offset
- * 0); a non-zero answer makes that write or flush fail with that errno
- * value, as a full disk (ENOSPC) or a failing device (EIO) would. Null
- * removes it. Returns the hook it replaces. */
-typedef int (*FileReplacementFaultHook)(uint32 step, uint64 offset);
-FileReplacementFaultHook SetFileReplacementFaultHook(FileReplacementFaultHook hook);
-
 #ifdef __cplusplus
 }
 #endif

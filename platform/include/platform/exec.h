@@ -22,8 +22,8 @@ extern "C" {
 #define MEMF_CLEAR   (1u << 16)
 
 /* Allocate a block of `size` bytes; the tag list may ask for a fill value.
- * Returns null when memory is short (or when the allocation is refused by
- * the test hook below). A block of size 0 is a valid, releasable block. */
+ * Returns null when memory is short (or when a test refuses the allocation).
+ * A block of size 0 is a valid, releasable block. */
 APTR AllocVecTagList(uint32 size, const struct TagItem *tags);
 APTR AllocVecTags(uint32 size, ...); /* tags, ended by TAG_DONE */
 /* The 64-bit size form, for whole files and big documents. */
@@ -31,18 +31,14 @@ APTR AllocVecTagList64(size_t size, const struct TagItem *tags);
 /* Release a block of the vector allocator; a null pointer is ignored. */
 void FreeVec(APTR memory);
 
-/* Test hook: when set, every allocation first asks it; returning FALSE
- * makes that allocation fail as if memory were exhausted. Null removes it. */
-typedef BOOL (*AllocFaultHook)(size_t size);
-void SetAllocFaultHook(AllocFaultHook hook);
-
 /* ---- Debug output ------------------------------------------------------ */
 
 /* Writes a formatted line to the system's debug output (standard error on
  * Linux, which the desktop routes to the journal). */
 void DebugPrintF(CONST_STRPTR format, ...) __attribute__((format(printf, 1, 2)));
 
-/* Tests capture debug output through a sink instead of reading stderr.
+/* Debug output goes to a sink instead of stderr: a program that keeps each
+ * job's lines together (the converter's workers), or a test capturing it.
  * While a sink is set, nothing is written to stderr. Null restores stderr. */
 typedef void (*DebugSink)(const char *text, size_t length, void *user_data);
 void SetDebugSink(DebugSink sink, void *user_data);
@@ -76,14 +72,10 @@ typedef void (*WakeProvider)(void);
 void SetWaitProvider(WaitProvider wait, WakeProvider wake);
 
 /* Routes SIGINT and SIGTERM to SIGBREAKF_CTRL_C (installed once by start-up).
- * Also calls IgnoreFileSizeSignal. */
+ * Also makes a write past the file-size limit (ulimit -f) fail with an
+ * error, so that the save reports it, instead of ending the process with
+ * SIGXFSZ; SetProgramArguments does that too. */
 void InstallBreakSignalHandlers(void);
-/* Makes a write past the file-size limit (ulimit -f) fail with an error, so
- * that the save reports it, instead of ending the process with SIGXFSZ.
- * Part of every program's start (InstallBreakSignalHandlers and
- * SetProgramArguments call it); calling it again does nothing more.
- * Programs started from here get the signal's default back. */
-void IgnoreFileSizeSignal(void);
 /* The file descriptor that becomes readable when a break arrives (for the
  * toolkit's event loop); -1 before InstallBreakSignalHandlers. */
 int GetBreakSignalFd(void);

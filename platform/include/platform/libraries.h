@@ -38,11 +38,8 @@ void CloseLibrary(struct Library *library_p);
 struct Interface *GetInterface(struct Library *library_p, const char *name_s, uint32 version, struct TagItem *tags);
 void DropInterface(struct Interface *interface_p);
 
-/* Test seam: while `refuse` is TRUE, opening `name_s` fails as if the
- * service were missing. This covers OpenLibrary and OpenClass (for
- * "images/bitmap.image"). Names are compared exactly. */
-void SetOpenRefused(const char *name_s, BOOL refuse);
-/* TRUE when the seam refuses `name_s`. */
+/* TRUE when opening `name_s` is refused as if the service were missing
+ * (a test asks for that); OpenLibrary and OpenClass ask here first. */
 BOOL IsOpenRefused(const char *name_s);
 
 #ifdef __cplusplus

@@ -108,7 +108,6 @@ Object *MUI_MakeObjectA(int32 type, IPTR *params);
 #define MUIA_InputMode   0x80F11107u
 #define MUIA_ControlChar 0x80F11108u
 #define MUIA_Weight      0x80F11109u
-#define MUIA_Widget      0x80F1110Au /* get: the backing widget (platform layer only) */
 #define MUIA_ShowMe      0x80F1110Bu /* shown (TRUE) or hidden (FALSE); notifies */
 /* An object with an identifier has its shown state (and a splitter group
  * its division) kept with its window's place between runs. */

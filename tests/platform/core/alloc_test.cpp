@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/exec.h"
+#include "exec_internal.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // something, links in shared directories, and the file-size limit.
 #include "platform/dos.h"
 #include "platform/dos_replace.h"
+#include "dos_internal.h"
 #include "platform/exec.h"
 
 #include "scratch_files.h"

@@ -2,6 +2,7 @@
 // memory, and the stamps that show another program's change to a file.
 #include "platform/dos.h"
 #include "platform/exec.h"
+#include "exec_internal.h"
 #include "platform_test_support.h"
 #include "url_recorder.h"
 

@@ -1,6 +1,7 @@
 // The "URL:" hand-over to the web browser: through the recording seam and
 // end to end through a stand-in "xdg-open" on PATH.
 #include "platform/dos.h"
+#include "dos_internal.h"
 #include "platform_test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The vector allocator, the debug output and tag lists.
 #include "debugging_utils.h"
 #include "platform/exec.h"
+#include "exec_internal.h"
 #include "platform/utility.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 // missing, and the public screen.
 #include "toolkit_fixture.h"
 
+#include "libraries_internal.h"
+
 #include <QFile>
 #include <QIcon>
 #include <QImage>

@@ -1,5 +1,7 @@
 #include "toolkit_fixture.h"
 
+#include "area.h"
+
 #include <QApplication>
 
 namespace {

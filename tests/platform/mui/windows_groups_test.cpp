@@ -3,7 +3,7 @@
 // object belongs to, layouts, registers and app-window drops.
 #include "toolkit_fixture.h"
 
-#include "platform/appwindow.h"
+#include "appwindow.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -2,6 +2,7 @@
 // (before md4c spends its time rendering what would be dropped), texts whose
 // HTML stays within it convert exactly as without the bound.
 #include "md_to_html.h"
+#include "md_to_html_internal.h"
 #include "string_utils.h"
 
 #include <md4c.h>

@@ -15,8 +15,8 @@
 #include "platform/exec.h"
 #include "platform/mui.h"
 
-#include "../../../platform/mui/area.h"
-#include "../../../platform/mui/window.h"
+#include "area.h"
+#include "window.h"
 
 #include "requester_recorder.h"
 #include "scratch_files.h"

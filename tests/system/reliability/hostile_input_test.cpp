@@ -6,6 +6,7 @@
 #include "editor_fixture.h"
 
 #include "md_to_html.h"
+#include "md_to_html_internal.h"
 #include "string_utils.h"
 #include "prefs.h"
 

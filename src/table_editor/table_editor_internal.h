@@ -1,20 +1,20 @@
-/* The table dialog: a group holding fields for the number of body rows, the
- * number of columns and the alignment letters, with Ok and Cancel. Ok builds
- * an empty Markdown table and inserts it at the editor's cursor as one
- * insertion, then closes the dialog's window through its close request. */
-#ifndef TABLE_EDITOR_H
-#define TABLE_EDITOR_H
+/* Inside the table dialog's class: the attributes its fields set, the method
+ * its Ok button calls, the bounds of a table, its instance data, its
+ * dispatcher and the building of the table's text. */
+#ifndef TABLE_EDITOR_INTERNAL_H
+#define TABLE_EDITOR_INTERNAL_H
 
 #include "platform/mui.h"
 
-#include "byte_buffer.h"
+#include "table_editor.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
+typedef struct ByteBuffer ByteBuffer;
+
 /* Attributes (set only) and the method of the class. */
-#define TEA_TextEditor       0xF9440401u /* the text widget that receives the table */
 #define TEA_NumColumns       0xF9440402u /* the column field's text */
 #define TEA_NumRows          0xF9440403u /* the row field's text */
 #define TEA_ColumnAlignments 0xF9440404u /* the alignment field's text */
@@ -38,9 +38,7 @@ typedef struct TableEditorData
 	const char *ted_column_alignments_s; /* the alignment field's own text, or null */
 } TableEditorData;
 
-struct MUI_CustomClass *InitTableEditorClass(void);
 IPTR TableEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p);
-void FreeTableEditorClass(struct MUI_CustomClass *mui_class_p);
 
 /* Reads value_s as an unsigned decimal number: leading whitespace skipped,
  * reading stops at the first byte that is not a digit, no digits read as 0.

@@ -6,15 +6,12 @@
 #ifndef SETTINGS_GADGET_H
 #define SETTINGS_GADGET_H
 
-#include "platform/mui.h"
-
-#include "prefs.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Attributes (set; MSA_Prefs also get). */
+/* Attributes (set; MSA_Prefs also get), numbered without a gap from
+ * MSA_Tables to MSA_Prefs, so that one can watch them all. */
 #define MSA_Tables                0xF9440201u
 #define MSA_TaskLists             0xF9440202u
 #define MSA_CollapseWhitespace    0xF9440203u
@@ -26,30 +23,14 @@ extern "C" {
 #define MSA_IndentedCodeBlocks    0xF9440209u
 #define MSA_TranslateHtmlEntities 0xF944020Au
 #define MSA_Dialect               0xF944020Bu /* 0 CommonMark, 1 Github */
-#define MSA_Prefs                 0xF944020Cu /* set: adopt a record; get: the record held */
+#define MSA_Prefs                 0xF944020Cu /* set: adopt a record (MDPrefs *); get: the record held */
 
-/* Methods, no arguments. */
-#define MSM_SaveSettings 0xF9440201u
-#define MSM_LoadSettings 0xF9440202u
-
-typedef struct MarkdownSettingsData
-{
-	MDPrefs *msd_prefs_p; /* owned; never null while the instance exists */
-} MarkdownSettingsData;
+struct MUI_CustomClass;
 
 /* Creates the class (a subclass of "Group.mui"), or null. */
 struct MUI_CustomClass *InitMarkdownSettingsClass(void);
 /* Deletes the class once every instance is gone. */
 void FreeMarkdownSettingsClass(struct MUI_CustomClass *mui_class_p);
-
-IPTR MarkdownSettingsDispatcher(Class *class_p, Object *object_p, Msg msg_p);
-
-/* Builds the page for the record, adds it to parent_p and returns it; null
- * (parent_p untouched) when a widget cannot be made. */
-Object *GetSettingsObject(MDPrefs *prefs_p, Object *parent_p);
-
-/* Shows the record on the widgets without their notifications firing. */
-void UpdateGadgetsFromPrefs(MDPrefs *prefs_p);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,11 @@
-/* The search gadget: the contents of the search window. A text field, where
- * the search starts (cursor or top), case and direction options, and Ok and
- * Cancel. Ok searches the editor through the text widget's own search and
- * leaves the window open, so Ok again finds the next match. */
-#ifndef SEARCH_GADGET_H
-#define SEARCH_GADGET_H
+/* Inside the search gadget's class: the method its Ok button calls, the
+ * attributes its fields set, its instance data and its dispatcher. */
+#ifndef SEARCH_GADGET_INTERNAL_H
+#define SEARCH_GADGET_INTERNAL_H
 
 #include "platform/mui.h"
+
+#include "search_gadget.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -17,7 +17,6 @@ extern "C" {
 #define SGA_Text          0xF9440601u /* the search text (the field's own text) */
 #define SGA_SearchFrom    0xF9440602u /* FROM_CURSOR or FROM_TOP */
 #define SGA_CaseSensitive 0xF9440603u /* 1 or 0 */
-#define SGA_TextEditor    0xF9440604u /* the text widget to search */
 #define SGA_Backwards     0xF9440605u /* 1 or 0 */
 
 /* Where a search starts. "Top" applies to the first search after it was
@@ -41,8 +40,6 @@ typedef struct SearchGagdetData
 	BOOL sgd_fresh_search_flag; /* the next search is the first since "Top" was chosen */
 } SearchGadgetData;
 
-struct MUI_CustomClass *InitSearchGadgetClass(void);
-void FreeSearchGadgetClass(struct MUI_CustomClass *mui_class_p);
 IPTR SearchGadgetDispatcher(Class *class_p, Object *object_p, Msg msg_p);
 
 #ifdef __cplusplus

@@ -2,10 +2,11 @@
  * TRUE) reach the program as the window's MUIA_AppMessage: a message listing
  * the dropped files in order, valid only while the notifications of that
  * attribute run. The desktop services build that message from the dropped
- * paths (lock-and-name pairs) and release it afterwards; they hand the
- * toolkit their two functions here. Without a builder, drops are refused. */
-#ifndef PLATFORM_APPWINDOW_H
-#define PLATFORM_APPWINDOW_H
+ * paths (lock-and-name pairs) and release it afterwards; opening the
+ * toolkit hands it their two functions here, and tests hand it their own.
+ * Without a builder, drops are refused. Internal to the platform layer. */
+#ifndef PLATFORM_MUI_APPWINDOW_H
+#define PLATFORM_MUI_APPWINDOW_H
 
 #include "platform/types.h"
 

@@ -1,20 +1,23 @@
-/* The Markdown editor: a subclass of the text widget that adds the Markdown
- * formatting commands, keeps the active file name, the conversion
- * preferences and the information gadget, and carries the document commands
- * Load, Save and Convert. */
-#ifndef EDITOR_GADGET_H
-#define EDITOR_GADGET_H
+/* Inside the Markdown editor's class: its instance data, its dispatcher, the
+ * journal timer's method and the HTML target of a document. Used by the
+ * class's own sources and its tests. */
+#ifndef EDITOR_GADGET_INTERNAL_H
+#define EDITOR_GADGET_INTERNAL_H
 
 #include "platform/mui.h"
 
-#include "markdown_editor.h"
-#include "prefs.h"
+#include "editor_gadget.h"
 
 struct RecoveryJournal;
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+typedef struct MDPrefs MDPrefs;
+
+/* No argument: the recovery journal's timer looks for write failures. */
+#define MEM_JournalTick 0xF9440105u
 
 /* ---- Instance data ------------------------------------------------------ */
 
@@ -28,13 +31,6 @@ typedef struct MarkdownEditorData
 	struct Hook med_change_hook;           /* the text widget's changes go to the journal */
 	BOOL med_unsaved_flag;                 /* the text differs from what was loaded or saved */
 } MarkdownEditorData;
-
-/* ---- Class -------------------------------------------------------------- */
-
-/* Creates the class (a subclass of "TextEditor.mcc"); null on failure. */
-struct MUI_CustomClass *InitMarkdownEditorClass(void);
-/* Deletes the class once every editor object is disposed of; null is ignored. */
-void FreeMarkdownEditorClass(struct MUI_CustomClass *mcc_p);
 
 IPTR MarkdownEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p);
 

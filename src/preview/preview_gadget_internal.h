@@ -1,12 +1,12 @@
-/* The live preview: an HTML view ("HTMLView.mcc") that shows the editor's
- * text as the HTML document Convert would write with the current settings.
- * It converts on a worker thread, shortly after typing pauses, and only
- * while it is shown (MUIA_ShowMe). A click on a link to a web page or a file
- * hands it to the web browser through the "URL:" device. */
-#ifndef PREVIEW_GADGET_H
-#define PREVIEW_GADGET_H
+/* Inside the live preview's class: its own attribute and the methods its
+ * notifications and its worker use, its instance data, its dispatcher and
+ * the browser target of a link. */
+#ifndef PREVIEW_GADGET_INTERNAL_H
+#define PREVIEW_GADGET_INTERNAL_H
 
 #include "platform/mui.h"
+
+#include "preview_gadget.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -14,13 +14,10 @@ extern "C" {
 
 /* ---- Attributes (set only) ---------------------------------------------- */
 
-#define MPA_TextEditor 0xF9440801u /* the editor whose text is shown; not owned */
-#define MPA_Prefs      0xF9440802u /* MDPrefs *, shared, not owned */
-#define MPA_Delay      0xF9440803u /* milliseconds of quiet after typing before an update */
+#define MPA_Delay 0xF9440803u /* milliseconds of quiet after typing before an update */
 
 /* ---- Methods ------------------------------------------------------------ */
 
-#define MPM_Refresh      0xF9440801u /* show the text again now (settings or document changed) */
 #define MPM_TextChanged  0xF9440802u /* the text was edited: update after the pause */
 #define MPM_Export       0xF9440803u /* (pushed by the worker) hand it the current text */
 #define MPM_Deliver      0xF9440804u /* (pushed by the worker) show what it made */
@@ -43,11 +40,6 @@ typedef struct MarkdownPreviewData
 	BOOL mpd_active_flag;                           /* shown: updates run */
 	struct MarkdownPreviewLines *mpd_block_lines_p; /* the line of the text each block shown starts at */
 } MarkdownPreviewData;
-
-/* Creates the class (a subclass of "HTMLView.mcc"); null on failure. */
-struct MUI_CustomClass *InitMarkdownPreviewClass(void);
-/* Deletes the class once every preview is disposed of; null is ignored. */
-void FreeMarkdownPreviewClass(struct MUI_CustomClass *mcc_p);
 
 IPTR MarkdownPreviewDispatcher(Class *class_p, Object *object_p, Msg msg_p);
 
