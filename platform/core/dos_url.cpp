@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -69,12 +70,12 @@ bool OpenerOnPath()
 	for (;;)
 	{
 		size_t colon = path.find(':', start);
-		std::string directory = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-		if (directory.empty())
-		{
-			directory = ".";
-		}
-		std::string candidate = directory + "/" + S_OPENER_S;
+		const size_t end = colon == std::string::npos ? path.size() : colon;
+		// An empty entry is the current directory. (Built without assigning
+		// a literal to a string: GCC 12 then warns, wrongly, of an
+		// overlapping copy when optimising.)
+		std::string candidate(end > start ? std::string_view(path).substr(start, end - start) : std::string_view("."));
+		candidate.append("/").append(S_OPENER_S);
 		struct stat status;
 		if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
 		{

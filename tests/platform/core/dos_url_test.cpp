@@ -345,4 +345,29 @@ TEST(URLEndToEndTest, WithoutAnOpenerOnPathTheCheckFails)
 	SetURLHandlerHook(previous_p);
 }
 
+// An empty entry in PATH, at either end or between two colons, stands for
+// the current directory, as it does for the shell.
+TEST(URLEndToEndTest, AnEmptyPathEntryIsTheCurrentDirectory)
+{
+	TempDir dir;
+	ASSERT_TRUE(WriteWholeFile(dir.Join("xdg-open"), "#!/bin/sh\n"));
+	ASSERT_EQ(chmod(dir.Join("xdg-open").c_str(), 0755), 0);
+	struct Hook *previous_p = SetURLHandlerHook(nullptr);
+	CwdGuard cwd;
+	ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+	for (const char *path_s : {"/nonexistent::/also-nonexistent", ":/nonexistent", "/nonexistent:"})
+	{
+		EnvGuard path_guard("PATH", path_s);
+		BPTR check = FOpen("URL:NIL:", MODE_OLDFILE, 0);
+		EXPECT_NE(check, ZERO) << path_s;
+		if (check)
+		{
+			FClose(check);
+		}
+	}
+	EnvGuard path_guard("PATH", "/nonexistent:/also-nonexistent");
+	EXPECT_EQ(FOpen("URL:NIL:", MODE_OLDFILE, 0), ZERO) << "no empty entry, no opener";
+	SetURLHandlerHook(previous_p);
+}
+
 } // namespace
