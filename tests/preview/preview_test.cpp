@@ -89,6 +89,17 @@ protected:
 	}
 };
 
+// "Paragraph 0" to "Paragraph <count - 1>", each followed by `tail_s`.
+std::string Paragraphs(int count, const char *tail_s)
+{
+	std::string text;
+	for (int i = 0; i < count; ++i)
+	{
+		text += "Paragraph " + std::to_string(i) + tail_s;
+	}
+	return text;
+}
+
 TEST_F(PreviewTest, TheMenuItemShowsAndHidesThePane)
 {
 	ASSERT_NE(Browser(), nullptr);
@@ -303,11 +314,7 @@ TEST_F(PreviewTest, ATextOverTheOutputBoundShowsTheNotice)
 TEST_F(PreviewTest, ThePaneKeepsItsPlaceAcrossUpdates)
 {
 	ShowPreview();
-	std::string text;
-	for (int i = 0; i < 300; ++i)
-	{
-		text += "Paragraph " + std::to_string(i) + "\n\n";
-	}
+	const std::string text = Paragraphs(300, "\n\n");
 	ShowText(text);
 	QScrollBar *bar_p = Browser()->verticalScrollBar();
 	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 400; }, 5000));
@@ -322,19 +329,11 @@ TEST_F(PreviewTest, ThePaneKeepsItsPlaceAcrossUpdates)
 TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
 {
 	ShowPreview();
-	std::string text;
-	for (int i = 0; i < 300; ++i)
-	{
-		text += "Paragraph " + std::to_string(i) + "\n\n";
-	}
+	const std::string text = Paragraphs(300, "\n\n");
 	ShowText(text);
 	QScrollBar *bar_p = Browser()->verticalScrollBar();
 	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 400; }, 5000));
-	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
-	if (!edit_p)
-	{
-		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
-	}
+	QPlainTextEdit *edit_p = TextWidgetOf(s_editor_p);
 	ASSERT_NE(edit_p, nullptr);
 	struct Case
 	{
@@ -363,11 +362,7 @@ TEST_F(PreviewTest, ThePaneFollowsTheCursorsLine)
 TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 {
 	ShowPreview();
-	std::string text;
-	for (int i = 0; i < 3000; ++i)
-	{
-		text += "Paragraph " + std::to_string(i) + " with *some* words.\n\n";
-	}
+	const std::string text = Paragraphs(3000, " with *some* words.\n\n");
 	ShowText(text);
 	QScrollBar *bar_p = Browser()->verticalScrollBar();
 	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
@@ -401,11 +396,7 @@ TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 	EXPECT_TRUE(in_view("Paragraph 0 ")) << top_text();
 
 	// The cursor's line brings its paragraph into view.
-	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
-	if (!edit_p)
-	{
-		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
-	}
+	QPlainTextEdit *edit_p = TextWidgetOf(s_editor_p);
 	ASSERT_NE(edit_p, nullptr);
 	for (int paragraph : {2000, 1500, 10})
 	{
@@ -438,11 +429,7 @@ TEST_F(PreviewTest, ALongDocumentIsLaidOutAroundTheViewAndScrollsAsAWhole)
 TEST_F(PreviewTest, TheTextScrolledAwayFromTheCursorBringsItsFirstLineIntoView)
 {
 	ShowPreview();
-	std::string text;
-	for (int i = 0; i < 3000; ++i)
-	{
-		text += "Paragraph " + std::to_string(i) + " with *some* words.\n\n";
-	}
+	const std::string text = Paragraphs(3000, " with *some* words.\n\n");
 	ShowText(text);
 	QScrollBar *bar_p = Browser()->verticalScrollBar();
 	ASSERT_TRUE(QTest::qWaitFor([&]() { return bar_p->maximum() > 0; }, 5000));
@@ -455,11 +442,7 @@ TEST_F(PreviewTest, TheTextScrolledAwayFromTheCursorBringsItsFirstLineIntoView)
 		const QRect rect = Browser()->cursorRect(cursor);
 		return rect.bottom() > 0 && rect.top() < Browser()->viewport()->height();
 	};
-	QPlainTextEdit *edit_p = AreaGetWidget(s_editor_p)->findChild<QPlainTextEdit *>();
-	if (!edit_p)
-	{
-		edit_p = qobject_cast<QPlainTextEdit *>(AreaGetWidget(s_editor_p));
-	}
+	QPlainTextEdit *edit_p = TextWidgetOf(s_editor_p);
 	ASSERT_NE(edit_p, nullptr);
 	edit_p->setTextCursor(QTextCursor(edit_p->document()->findBlockByNumber(0)));
 	QApplication::processEvents();
