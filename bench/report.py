@@ -105,9 +105,15 @@ if b2 and b20:
     c2 = hyperfine_cpu('batch-2k')
     h20 = hyperfine_medians('batch-20k')
     t2 = h2['scrivlet-convert']
-    row('batch of 2000 files of 10 KB, every core', 'wall %s (CPU %s); -j 1: wall %s (CPU %s)' % (
+    row('batch of 2000 files of 10 KB, every core, pages unchanged', 'wall %s (CPU %s); -j 1: wall %s (CPU %s)' % (
         ms(t2), ms(c2['scrivlet-convert']), ms(h2['scrivlet-convert-j1']), ms(c2['scrivlet-convert-j1'])),
         'seconds', t2, '<= 0.25', t2 <= 0.25)
+    if 'scrivlet-convert-new' in h2:
+        for case, floor, what in (('new', 'floor-new', 'no pages yet'), ('changed', 'floor-replace', 'every page changed')):
+            t = h2['scrivlet-convert-' + case]
+            row('batch of 2000 files, every core, %s' % what, 'wall %s (CPU %s); bare floor %s' % (
+                ms(t), ms(c2['scrivlet-convert-' + case]), ms(h2[floor])), 'seconds', t, '<= 0.25', t <= 0.25)
+            row('batch of 2000 files, %s: scrivlet-convert / bare floor' % what, '', 'ratio', t / h2[floor], '', None)
     row('batch: 2000 files, -j 1 / every core', '', 'ratio', h2['scrivlet-convert-j1'] / t2, '', None)
     cm = load('hyperfine-batch-2k-cmark.json')
     if cm:

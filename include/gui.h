@@ -41,6 +41,10 @@ void SetMarkdownFilePattern(const char *file_pattern_s);
 /* Names are paths as the user gave them; no device name ("URL:") applies. */
 BOOL LoadFile(const char *filename_s);
 BOOL SaveFile(const char *filename_s, const char *text_s);
+/* SaveFile for a file made from another one (the HTML of a document): a
+ * file that already holds exactly this text is not written again, only
+ * given the current modification time, as writing it would have. */
+BOOL SaveMadeFile(const char *filename_s, const char *text_s);
 /* SaveFile for the editor's document: also remembers the written file's
  * state on disk, as LoadFile does for the file it reads. */
 BOOL SaveDocumentFile(const char *filename_s, const char *text_s);

@@ -312,7 +312,9 @@ BPTR FOpenPath(CONST_STRPTR name, int32 mode, int32 buffer_size)
 		close(fd);
 		return ZERO;
 	}
-	if (flags & O_NONBLOCK)
+	// A regular file's reads never wait on O_NONBLOCK's account: only what
+	// can block (a pipe, a terminal) is set back to blocking reads.
+	if ((flags & O_NONBLOCK) && !S_ISREG(status.st_mode))
 	{
 		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 	}

@@ -379,6 +379,32 @@ std::string SideName(const std::string &directory, const std::string &name, cons
 	return prefix + name.substr(0, keep) + hash + suffix;
 }
 
+// Whether what `fd` reads from its start to its end is exactly the
+// `length` bytes at `contents`; read a block at a time.
+bool HoldsExactly(int fd, const char *contents, size_t length)
+{
+	char block[16 * 1024];
+	size_t offset = 0;
+	for (;;)
+	{
+		const ssize_t got = read(fd, block, sizeof block);
+		if (got < 0 && errno == EINTR)
+		{
+			continue;
+		}
+		if (got <= 0)
+		{
+			return got == 0 && offset == length;
+		}
+		const size_t count = static_cast<size_t>(got);
+		if (count > length - offset || std::memcmp(block, contents + offset, count) != 0)
+		{
+			return false;
+		}
+		offset += count;
+	}
+}
+
 // ---- The temporary file and its lock -----------------------------------
 
 // Takes the lock of `fd`, waiting while another save holds it.
@@ -1043,6 +1069,45 @@ struct FileReplacement *OpenFileReplacement(CONST_STRPTR name)
 	replacement_p->fr_temp_inode = temp_status.st_ino;
 	SetHeldHere(temp_status.st_dev, temp_status.st_ino, true);
 	return replacement_p;
+}
+
+BOOL TouchFileIfSame(CONST_STRPTR name, const void *contents, size_t length)
+{
+	if (!name || !*name || (!contents && length > 0))
+	{
+		return FALSE;
+	}
+	const int32 error = IoErr();
+	TargetPlace place;
+	if (!FindTarget(name, &place))
+	{
+		SetIoErr(error);
+		return FALSE;
+	}
+	const int dir_fd = place.tp_dir_fd;
+	bool same = false;
+	// Only a whole, writable file of the same length is worth reading. A
+	// killed save's leftover beside it is left to a real save to clear.
+	if (place.tp_exists_flag && static_cast<uint64>(place.tp_status.st_size) == length)
+	{
+		const std::string temp_name = SideName(place.tp_directory, place.tp_name, ".", S_TEMP_SUFFIX_S);
+		struct stat temp_status = {};
+		if (fstatat(dir_fd, temp_name.c_str(), &temp_status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+			faccessat(dir_fd, place.tp_name.c_str(), W_OK, AT_EACCESS) == 0)
+		{
+			const int fd = openat(dir_fd, place.tp_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+			struct stat status = {};
+			if (fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_dev == place.tp_status.st_dev &&
+				status.st_ino == place.tp_status.st_ino)
+			{
+				same = HoldsExactly(fd, static_cast<const char *>(contents), length) && futimens(fd, nullptr) == 0;
+			}
+			CloseQuietly(fd);
+		}
+	}
+	close(dir_fd);
+	SetIoErr(error);
+	return same ? TRUE : FALSE;
 }
 
 BPTR GetFileReplacementHandle(struct FileReplacement *replacement_p)

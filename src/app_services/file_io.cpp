@@ -136,6 +136,18 @@ BOOL SaveFile(const char *filename_s, const char *text_s)
 	return WriteWholeFile(filename_s, text_s, nullptr);
 }
 
+BOOL SaveMadeFile(const char *filename_s, const char *text_s)
+{
+	/* A batch run again over unchanged documents then costs a read of each
+	 * HTML file instead of a new file and a rename, and the file keeps its
+	 * identity, links and attributes as they are. */
+	if (TouchFileIfSame(filename_s, text_s, text_s ? std::strlen(text_s) : 0))
+	{
+		return TRUE;
+	}
+	return WriteWholeFile(filename_s, text_s, nullptr);
+}
+
 BOOL SaveDocumentFile(const char *filename_s, const char *text_s)
 {
 	struct FileStamp stamp;

@@ -59,7 +59,7 @@ ConvertFileResult ConvertMarkdownToFile(const char *markdown_s, const MDPrefs *p
 		DB_LOG("Failed to make the HTML file name for \"%s\"\n", markdown_filename_s ? markdown_filename_s : "");
 		result = CFR_NO_NAME;
 	}
-	else if (!SaveFile(html_filename_s, html_s))
+	else if (!SaveMadeFile(html_filename_s, html_s))
 	{
 		result = CFR_SAVE_FAILED;
 	}

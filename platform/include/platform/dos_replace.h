@@ -84,6 +84,16 @@ CONST_STRPTR GetFileReplacementCopyName(void);
  * setting it replaces. */
 BOOL SetFileReplacementFlush(BOOL flush_flag);
 
+/* For files made from others, where writing the same bytes again would
+ * only cost time: TRUE when the file `name` (links followed as
+ * OpenFileReplacement follows them) already holds exactly the `length`
+ * bytes at `contents`, may be written, and has no unfinished save beside
+ * it. Its modification time is then set to now, as a save would have set
+ * it, and nothing else is changed. FALSE in every other case and whenever
+ * that cannot be told for certain: the caller then replaces the file. IoErr
+ * is left as it was. */
+BOOL TouchFileIfSame(CONST_STRPTR name, const void *contents, size_t length);
+
 /* Gives up: removes the temporary file and releases the replacement; the
  * old file stays as it was. Null is ignored. */
 void AbortFileReplacement(struct FileReplacement *replacement_p);

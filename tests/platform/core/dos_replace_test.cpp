@@ -724,6 +724,101 @@ TEST(FileReplacement, ASecondNameAtTheTemporaryNameIsNotWrittenThrough)
 	EXPECT_EQ((std::vector<std::string>{"notes.md", "precious.txt"}), ListDirectory(dir.Path()));
 }
 
+// ---- Files that already hold the new text ----------------------------------
+
+// A file made again from the same source is only touched: same file, same
+// bytes, a new modification time. Anything else is left for a real save.
+TEST(FileReplacement, OnlyAWritableFileWithTheSameBytesIsTouchedInstead)
+{
+	const std::string text = Text("html", 40000);
+	std::string one_byte_off = text;
+	one_byte_off[30000] = '#';
+	struct Case
+	{
+		const char *what_s;
+		std::function<void(const ScratchDirectory &)> plant; // makes "out.html" (or not)
+		std::string contents;
+		bool touched;
+	};
+	const auto plain = [&](const ScratchDirectory &dir) { WriteWholeFile(dir / "out.html", text); };
+	// clang-format off
+	const std::vector<Case> cases = {
+		{"the same bytes", plain, text, true},
+		{"an empty file and no text", [](const ScratchDirectory &dir) { WriteWholeFile(dir / "out.html", ""); }, "", true},
+		{"one byte different", plain, one_byte_off, false},
+		{"one byte more", plain, text + "\n", false},
+		{"one byte less", plain, text.substr(1), false},
+		{"no file yet", [](const ScratchDirectory &) {}, text, false},
+		{"a directory by that name", [](const ScratchDirectory &dir) { ASSERT_EQ(0, mkdir((dir / "out.html").c_str(), 0755)); }, "", false},
+		// Its leftover is a real save's to clear.
+		{"a killed save beside it", [&](const ScratchDirectory &dir) { plain(dir); LeaveAKilledSave(dir / "out.html", false); }, text, false},
+		{"a link to a file with the same bytes", [&](const ScratchDirectory &dir) {
+			 WriteWholeFile(dir / "real.html", text);
+			 ASSERT_EQ(0, symlink("real.html", (dir / "out.html").c_str()));
+		 }, text, true},
+	};
+	// clang-format on
+	for (const Case &one : cases)
+	{
+		ScratchDirectory dir;
+		one.plant(dir);
+		const std::string path = dir / "out.html";
+		struct stat before = {};
+		const bool existed = stat(path.c_str(), &before) == 0;
+		if (existed && S_ISREG(before.st_mode))
+		{
+			const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+			ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), long_ago, 0)) << one.what_s;
+		}
+		const std::string old_bytes = existed && S_ISREG(before.st_mode) ? ReadWholeFile(path) : "";
+		const std::vector<std::string> names = ListDirectory(dir.Path());
+		SetIoErr(ERROR_DISK_FULL);
+
+		EXPECT_EQ(one.touched, TouchFileIfSame(path.c_str(), one.contents.data(), one.contents.size()) != FALSE) << one.what_s;
+
+		EXPECT_EQ(ERROR_DISK_FULL, IoErr()) << one.what_s;
+		EXPECT_EQ(names, ListDirectory(dir.Path())) << one.what_s;
+		struct stat after = {};
+		if (!existed)
+		{
+			EXPECT_NE(0, stat(path.c_str(), &after)) << one.what_s;
+			continue;
+		}
+		ASSERT_EQ(0, stat(path.c_str(), &after)) << one.what_s;
+		EXPECT_EQ(before.st_ino, after.st_ino) << one.what_s;
+		if (S_ISREG(after.st_mode))
+		{
+			EXPECT_EQ(one.touched, after.st_mtim.tv_sec > 1000000000) << one.what_s;
+			EXPECT_EQ(old_bytes, ReadWholeFile(path)) << one.what_s;
+		}
+	}
+}
+
+// Touching needs the same right as writing: a file its user may not write
+// stays as it is (and a save then says why), though its owner could set
+// its time.
+TEST(FileReplacement, AFileThatMayNotBeWrittenIsNotTouched)
+{
+	ScratchDirectory dir;
+	ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+	const std::string path = dir / "out.html";
+	WriteWholeFile(path, "<p>same</p>\n");
+	ASSERT_EQ(0, chmod(path.c_str(), 0444));
+	const bool root_flag = geteuid() == 0;
+	if (root_flag)
+	{
+		ASSERT_EQ(0, chown(path.c_str(), S_NOBODY, S_NOBODY));
+	}
+	const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+	ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), long_ago, 0));
+
+	auto touch = [&]() { return TouchFileIfSame(path.c_str(), "<p>same</p>\n", 12) ? 1 : 0; };
+	EXPECT_EQ(0, root_flag ? RunInChild([&]() { return BecomeNobody() ? touch() : 3; }) : touch());
+
+	EXPECT_EQ(1000000000, StatusOf(path).st_mtim.tv_sec);
+	EXPECT_EQ("<p>same</p>\n", ReadWholeFile(path));
+}
+
 // ---- The file-size limit -----------------------------------------------------
 
 // Each program's start makes a write past the size limit fail: the save
