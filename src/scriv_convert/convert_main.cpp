@@ -257,10 +257,11 @@ void ShowOutcome(const FileOutcome &outcome, const char *filename_s)
 
 // The files of a batch shared by its workers. Each worker takes the next
 // file, reads, converts and writes it and keeps its messages; the main
-// thread shows the messages file by file in the order given. A worker takes
-// a file only within a window of files past the last one shown, so that
-// one slow file holds back a bounded number of waiting messages, and each
-// worker holds one document at a time.
+// thread converts files too, and in between shows the messages file by
+// file in the order given (the requesters are its alone). A file is taken
+// only within a window of files past the last one shown, so that one slow
+// file holds back a bounded number of waiting messages, and each worker
+// holds one document at a time.
 struct ConvertBatch
 {
 	const char *const *cb_files_ss = nullptr;
@@ -274,6 +275,19 @@ struct ConvertBatch
 	size_t cb_shown = 0;                  // files whose messages were shown
 	std::vector<FileOutcome> cb_outcomes; // cb_window slots, file i in i % cb_window
 };
+
+// Converts file `index` of the batch, its messages kept, and stores the
+// outcome in its slot.
+void ConvertForBatch(ConvertBatch *batch_p, size_t index)
+{
+	FileOutcome outcome;
+	s_collecting_outcome_p = &outcome;
+	outcome.fo_success_flag = ConvertOne(batch_p->cb_files_ss[index], batch_p->cb_prefs_p);
+	s_collecting_outcome_p = nullptr;
+	outcome.fo_ready_flag = TRUE;
+	std::lock_guard<std::mutex> lock(batch_p->cb_mutex);
+	batch_p->cb_outcomes[index % batch_p->cb_window] = std::move(outcome);
+}
 
 void RunConvertWorker(ConvertBatch *batch_p)
 {
@@ -291,20 +305,53 @@ void RunConvertWorker(ConvertBatch *batch_p)
 			}
 			index = batch_p->cb_next++;
 		}
-		FileOutcome outcome;
-		s_collecting_outcome_p = &outcome;
-		outcome.fo_success_flag = ConvertOne(batch_p->cb_files_ss[index], batch_p->cb_prefs_p);
-		s_collecting_outcome_p = nullptr;
-		outcome.fo_ready_flag = TRUE;
-		{
-			std::lock_guard<std::mutex> lock(batch_p->cb_mutex);
-			batch_p->cb_outcomes[index % batch_p->cb_window] = std::move(outcome);
-		}
+		ConvertForBatch(batch_p, index);
 		batch_p->cb_ready_cv.notify_one();
 	}
 }
 
-// Converts the files on up to `jobs` threads; TRUE when every one converted.
+// The main thread's share of a batch: it shows every outcome that is ready
+// in order, converts the next file while there is one to take, and waits
+// only when neither is possible. Kept busy converting, it is not woken for
+// every file a worker finishes. TRUE when every file converted.
+BOOL RunBatchMain(ConvertBatch *batch_p)
+{
+	BOOL success = TRUE;
+	std::unique_lock<std::mutex> lock(batch_p->cb_mutex);
+	while (batch_p->cb_shown < batch_p->cb_count)
+	{
+		FileOutcome *slot_p = &batch_p->cb_outcomes[batch_p->cb_shown % batch_p->cb_window];
+		if (slot_p->fo_ready_flag)
+		{
+			FileOutcome outcome = std::move(*slot_p);
+			*slot_p = FileOutcome();
+			const size_t index = batch_p->cb_shown++;
+			lock.unlock();
+			batch_p->cb_work_cv.notify_all();
+			ShowOutcome(outcome, batch_p->cb_files_ss[index]);
+			if (!outcome.fo_success_flag)
+			{
+				success = FALSE;
+			}
+			lock.lock();
+		}
+		else if (batch_p->cb_next < batch_p->cb_count && batch_p->cb_next < batch_p->cb_shown + batch_p->cb_window)
+		{
+			const size_t index = batch_p->cb_next++;
+			lock.unlock();
+			ConvertForBatch(batch_p, index);
+			lock.lock();
+		}
+		else
+		{
+			batch_p->cb_ready_cv.wait(lock, [slot_p]() { return slot_p->fo_ready_flag; });
+		}
+	}
+	return success;
+}
+
+// Converts the files on up to `jobs` threads, the main thread among them;
+// TRUE when every one converted.
 BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *prefs_p, size_t jobs)
 {
 	BOOL success = TRUE;
@@ -323,7 +370,7 @@ BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *pref
 			batch.cb_prefs_p = prefs_p;
 			batch.cb_window = jobs * S_WINDOW_PER_JOB;
 			batch.cb_outcomes.resize(batch.cb_window);
-			workers.reserve(jobs);
+			workers.reserve(jobs - 1);
 		}
 		catch (const std::bad_alloc &)
 		{
@@ -335,7 +382,7 @@ BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *pref
 		// The debug output of the workers' file calls is kept with their
 		// file's messages.
 		SetDebugSink(CollectDebugOutput, nullptr);
-		for (size_t i = 0; i < jobs; ++i)
+		for (size_t i = 1; i < jobs; ++i)
 		{
 			try
 			{
@@ -344,7 +391,7 @@ BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *pref
 			catch (const std::system_error &)
 			{
 				// Fewer workers than asked for still convert every file.
-				DB_LOG("Started %lu of %lu workers\n", (unsigned long) i, (unsigned long) jobs);
+				DB_LOG("Started %lu of %lu workers\n", (unsigned long) i - 1, (unsigned long) jobs - 1);
 				break;
 			}
 		}
@@ -361,24 +408,7 @@ BOOL ConvertFiles(const char *const *files_ss, size_t count, const MDPrefs *pref
 		}
 		return success;
 	}
-	for (size_t i = 0; i < count; ++i)
-	{
-		FileOutcome outcome;
-		{
-			std::unique_lock<std::mutex> lock(batch.cb_mutex);
-			FileOutcome *slot_p = &batch.cb_outcomes[i % batch.cb_window];
-			batch.cb_ready_cv.wait(lock, [slot_p]() { return slot_p->fo_ready_flag; });
-			outcome = std::move(*slot_p);
-			*slot_p = FileOutcome();
-			batch.cb_shown = i + 1;
-		}
-		batch.cb_work_cv.notify_all();
-		ShowOutcome(outcome, files_ss[i]);
-		if (!outcome.fo_success_flag)
-		{
-			success = FALSE;
-		}
-	}
+	success = RunBatchMain(&batch);
 	for (std::thread &worker : workers)
 	{
 		worker.join();
