@@ -65,23 +65,10 @@ uint64 BytesAhead(int fd)
 	return static_cast<uint64>(position) < size ? size - static_cast<uint64>(position) : 0;
 }
 
-} // namespace
-
-extern "C" {
-
-STRPTR ReadWholeText(BPTR file, size_t *length_p)
+// Reads `fd` to its end into a new block, `expected` being the bytes it
+// says it holds (0 when it does not say).
+STRPTR ReadTextAhead(int fd, uint64 expected, size_t *length_p)
 {
-	if (length_p)
-	{
-		*length_p = 0;
-	}
-	if (!file || file->dh_kind != DHK_FILE)
-	{
-		SetIoErr(file ? ERROR_ACTION_NOT_KNOWN : ERROR_INVALID_LOCK);
-		return nullptr;
-	}
-	const int fd = file->dh_fd;
-	const uint64 expected = BytesAhead(fd);
 	if (expected >= MAX_TEXT_LENGTH || expected >= S_MAX_BLOCK_SIZE)
 	{
 		// Refused on its size alone: reading it would only fill memory.
@@ -171,6 +158,24 @@ STRPTR ReadWholeText(BPTR file, size_t *length_p)
 	return text_s;
 }
 
+} // namespace
+
+extern "C" {
+
+STRPTR ReadWholeText(BPTR file, size_t *length_p)
+{
+	if (length_p)
+	{
+		*length_p = 0;
+	}
+	if (!file || file->dh_kind != DHK_FILE)
+	{
+		SetIoErr(file ? ERROR_ACTION_NOT_KNOWN : ERROR_INVALID_LOCK);
+		return nullptr;
+	}
+	return ReadTextAhead(file->dh_fd, BytesAhead(file->dh_fd), length_p);
+}
+
 STRPTR ReadTextFile(CONST_STRPTR path, size_t *length_p, struct FileStamp *stamp_p)
 {
 	if (length_p)
@@ -201,7 +206,8 @@ STRPTR ReadTextFile(CONST_STRPTR path, size_t *length_p, struct FileStamp *stamp
 		// the stamp differ from the file's later one, never hides it.
 		FillStamp(status, stamp_p);
 	}
-	STRPTR text_s = ReadWholeText(file, length_p);
+	// Just opened, the file is read from its start: all it holds is ahead.
+	STRPTR text_s = ReadTextAhead(file->dh_fd, status.st_size > 0 ? static_cast<uint64>(status.st_size) : 0, length_p);
 	const int32 error = IoErr();
 	FClose(file);
 	if (!text_s)
