@@ -261,7 +261,7 @@ TEST(EndToEnd, KeyboardAndDialogsUnderAWindowManager)
 
 	const std::string md = scratch / "note.md";
 	WriteWholeFile(md, "");
-	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CONFIG_HOME", scratch / "config"}}, log);
+	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}}, log);
 	ASSERT_GT(app, 0);
 	std::string window;
 	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
