@@ -5,6 +5,8 @@
 //    information strip attached, against the bare widget.
 // Both widgets are shown at the same size on the same platform, so layout
 // costs are alike.
+#include "bench_home.h"
+
 #include "editor_gadget.h"
 #include "gui.h"
 #include "info_gadget.h"
@@ -286,6 +288,10 @@ BENCHMARK(BM_KeystrokeAtEndOfTenMegabytes_BareWidget)->Unit(benchmark::kMicrosec
 int main(int argc, char **argv)
 {
 	qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+	if (!bench_home::UseScratchHome())
+	{
+		return 1;
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 	{

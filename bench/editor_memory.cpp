@@ -4,6 +4,8 @@
 //	editor_memory editor|bare
 // Prints "peak_rss_kb <n>" (the process's maximum resident set) after the
 // document is loaded and laid out.
+#include "bench_home.h"
+
 #include "editor_gadget.h"
 #include "gui.h"
 #include "info_gadget.h"
@@ -62,6 +64,10 @@ int main(int argc, char **argv)
 	}
 	qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
 	const bool editor_flag = std::strcmp(argv[1], "editor") == 0;
+	if (!bench_home::UseScratchHome())
+	{
+		return 1;
+	}
 
 	struct Library *muimaster_p = OpenLibrary("muimaster.library", 19);
 	if (!muimaster_p)
@@ -108,6 +114,8 @@ int main(int argc, char **argv)
 	std::printf("peak_rss_kb %ld\n", usage.ru_maxrss);
 	std::fflush(stdout);
 	// The toolkit's objects live to the end of the process: what is measured
-	// is the peak with the document open, not the tidying up.
+	// is the peak with the document open, not the tidying up. (So the exit
+	// runs no clean-up, and the scratch home goes here.)
+	bench_home::RemoveScratchHome();
 	std::_Exit(0);
 }

@@ -15,6 +15,7 @@
 // Prints one JSON object (bench/report.py reads it).
 //	bench_journal [sizes...]    sizes in bytes; default 100000 1000000 10000000
 #include "bench_documents.h"
+#include "bench_home.h"
 
 #include "editor_gadget.h"
 #include "editor_gadget_internal.h"
@@ -254,14 +255,10 @@ int main(int argc, char **argv)
 	{
 		qputenv("QT_QPA_PLATFORM", "offscreen");
 	}
-	// Journals and window places go to a scratch folder, never the user's.
-	char state_s[] = "/tmp/scrivlet-journal-bench-XXXXXX";
-	if (!mkdtemp(state_s))
+	if (!bench_home::UseScratchHome())
 	{
 		return 1;
 	}
-	setenv("XDG_STATE_HOME", state_s, 1);
-	setenv("XDG_CONFIG_HOME", state_s, 1);
 
 	std::vector<size_t> sizes;
 	for (int i = 1; i < argc; ++i)
@@ -305,7 +302,7 @@ int main(int argc, char **argv)
 	std::string json = "{\"sizes\": [";
 	for (size_t i = 0; i < sizes.size(); ++i)
 	{
-		json += (i ? ", " : "") + MeasureSize(sizes[i], state_s);
+		json += (i ? ", " : "") + MeasureSize(sizes[i], bench_home::ScratchHome());
 	}
 	json += "]}\n";
 	std::fputs(json.c_str(), stdout);
@@ -318,7 +315,5 @@ int main(int argc, char **argv)
 	s_editor_p = nullptr;
 	FreeMarkdownEditorClass(editor_class_p);
 	CloseLibrary(muimaster_p);
-	std::error_code ignored;
-	std::filesystem::remove_all(state_s, ignored);
 	return 0;
 }

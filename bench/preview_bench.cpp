@@ -14,6 +14,7 @@
 // Prints one JSON object (bench/report.py reads it).
 //	bench_preview [sizes...]    sizes in bytes; default 10000 100000 1000000 10000000
 #include "bench_documents.h"
+#include "bench_home.h"
 
 #include "editor_gadget.h"
 #include "event_loop.h"
@@ -312,13 +313,10 @@ int main(int argc, char **argv)
 	{
 		qputenv("QT_QPA_PLATFORM", "offscreen");
 	}
-	// Window places go to a scratch folder, never to the user's.
-	char config_s[] = "/tmp/scrivlet-bench-XXXXXX";
-	if (!mkdtemp(config_s))
+	if (!bench_home::UseScratchHome())
 	{
 		return 1;
 	}
-	setenv("XDG_CONFIG_HOME", config_s, 1);
 
 	std::vector<size_t> sizes;
 	for (int i = 1; i < argc; ++i)
