@@ -25,16 +25,19 @@ struct ObjectHeader
 	size_t oh_size;
 };
 
+// The registry and the set of live objects are never destroyed: classes
+// made once live for the whole process, and an object disposed of by
+// another static's destructor at exit must still find them whole.
 std::map<std::string, Class *> &PublicClasses()
 {
-	static std::map<std::string, Class *> classes;
-	return classes;
+	static auto *classes = new std::map<std::string, Class *>;
+	return *classes;
 }
 
 std::unordered_set<Object *> &LiveObjects()
 {
-	static std::unordered_set<Object *> objects;
-	return objects;
+	static auto *objects = new std::unordered_set<Object *>;
+	return *objects;
 }
 
 ObjectHeader *HeaderOf(Object *object_p)
