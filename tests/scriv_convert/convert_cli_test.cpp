@@ -202,9 +202,8 @@ TEST(ConvertCli, ConvertingAgainTouchesAnUnchangedPageAndRewritesAChangedOne)
 	ASSERT_EQ(RunConverter(scratch, {"note.md"}).rr_exit_code, 0);
 	const std::string page = scratch / "note.md.html";
 	const std::string first_html = ReadWholeFile(page);
-	const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
 	struct stat before = {};
-	ASSERT_EQ(0, utimensat(AT_FDCWD, page.c_str(), long_ago, 0));
+	ASSERT_TRUE(SetTimesLongAgo(page));
 	ASSERT_EQ(0, stat(page.c_str(), &before));
 
 	RunResult again = RunConverter(scratch, {"note.md"});
@@ -214,17 +213,17 @@ TEST(ConvertCli, ConvertingAgainTouchesAnUnchangedPageAndRewritesAChangedOne)
 	struct stat after = {};
 	ASSERT_EQ(0, stat(page.c_str(), &after));
 	EXPECT_EQ(before.st_ino, after.st_ino);
-	EXPECT_GT(after.st_mtim.tv_sec, 1000000000);
+	EXPECT_GT(after.st_mtim.tv_sec, S_LONG_AGO_SECONDS);
 	EXPECT_EQ(ReadWholeFile(page), first_html);
 
 	WriteWholeFile(scratch / "note.md", "# Title\n\nSome *other* words.\n");
-	ASSERT_EQ(0, utimensat(AT_FDCWD, page.c_str(), long_ago, 0));
+	ASSERT_TRUE(SetTimesLongAgo(page));
 	RunResult changed = RunConverter(scratch, {"note.md"});
 
 	EXPECT_EQ(changed.rr_exit_code, 0) << changed.rr_stderr;
 	EXPECT_TRUE(Contains(ReadWholeFile(page), "<p>Some <em>other</em> words.</p>")) << ReadWholeFile(page);
 	ASSERT_EQ(0, stat(page.c_str(), &after));
-	EXPECT_GT(after.st_mtim.tv_sec, 1000000000);
+	EXPECT_GT(after.st_mtim.tv_sec, S_LONG_AGO_SECONDS);
 	EXPECT_FALSE(std::filesystem::exists(scratch / ".note.md.html.scrivlet-save"));
 }
 

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +61,18 @@ inline void WriteWholeFile(const std::string &path, const std::string &bytes)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A modification (and access) time well in the past, the year 2001, for
+// tests that check whether a file was touched since.
+constexpr time_t S_LONG_AGO_SECONDS = 1000 * 1000 * 1000;
+
+// Sets the times of `path` (a link followed) to S_LONG_AGO_SECONDS; TRUE
+// when that worked.
+inline bool SetTimesLongAgo(const std::string &path)
+{
+	const struct timeval times[2] = {{S_LONG_AGO_SECONDS, 0}, {S_LONG_AGO_SECONDS, 0}};
+	return utimes(path.c_str(), times) == 0;
 }
 
 inline std::string ReadWholeFile(const std::string &path)

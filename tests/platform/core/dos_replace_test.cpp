@@ -767,8 +767,7 @@ TEST(FileReplacement, OnlyAWritableFileWithTheSameBytesIsTouchedInstead)
 		const bool existed = stat(path.c_str(), &before) == 0;
 		if (existed && S_ISREG(before.st_mode))
 		{
-			const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
-			ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), long_ago, 0)) << one.what_s;
+			ASSERT_TRUE(SetTimesLongAgo(path)) << one.what_s;
 		}
 		const std::string old_bytes = existed && S_ISREG(before.st_mode) ? ReadWholeFile(path) : "";
 		const std::vector<std::string> names = ListDirectory(dir.Path());
@@ -788,7 +787,7 @@ TEST(FileReplacement, OnlyAWritableFileWithTheSameBytesIsTouchedInstead)
 		EXPECT_EQ(before.st_ino, after.st_ino) << one.what_s;
 		if (S_ISREG(after.st_mode))
 		{
-			EXPECT_EQ(one.touched, after.st_mtim.tv_sec > 1000000000) << one.what_s;
+			EXPECT_EQ(one.touched, after.st_mtim.tv_sec > S_LONG_AGO_SECONDS) << one.what_s;
 			EXPECT_EQ(old_bytes, ReadWholeFile(path)) << one.what_s;
 		}
 	}
@@ -809,13 +808,12 @@ TEST(FileReplacement, AFileThatMayNotBeWrittenIsNotTouched)
 	{
 		ASSERT_EQ(0, chown(path.c_str(), S_NOBODY, S_NOBODY));
 	}
-	const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
-	ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), long_ago, 0));
+	ASSERT_TRUE(SetTimesLongAgo(path));
 
 	auto touch = [&]() { return TouchFileIfSame(path.c_str(), "<p>same</p>\n", 12) ? 1 : 0; };
 	EXPECT_EQ(0, root_flag ? RunInChild([&]() { return BecomeNobody() ? touch() : 3; }) : touch());
 
-	EXPECT_EQ(1000000000, StatusOf(path).st_mtim.tv_sec);
+	EXPECT_EQ(S_LONG_AGO_SECONDS, StatusOf(path).st_mtim.tv_sec);
 	EXPECT_EQ("<p>same</p>\n", ReadWholeFile(path));
 }
 
