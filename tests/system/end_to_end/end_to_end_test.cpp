@@ -123,20 +123,17 @@ std::string FindWindow(const std::string &display, const std::string &pattern)
 	return ids.substr(0, ids.find('\n'));
 }
 
-TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
+// A virtual display of its own (Xvfb picks a free number and tells it);
+// "" when it did not start.
+std::string StartVirtualDisplay(pid_t *pid_p)
 {
-	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
-	{
-		GTEST_SKIP() << "Xvfb and xdotool are needed for the end-to-end test";
-	}
-	ScratchDirectory scratch;
-	const std::string log = scratch / "log.txt";
-
-	// A virtual display of its own: Xvfb picks a free number and tells it.
 	int display_pipe[2];
-	ASSERT_EQ(pipe(display_pipe), 0);
-	pid_t xvfb = fork();
-	if (xvfb == 0)
+	if (pipe(display_pipe) != 0)
+	{
+		return "";
+	}
+	*pid_p = fork();
+	if (*pid_p == 0)
 	{
 		close(display_pipe[0]);
 		int null_fd = open("/dev/null", O_WRONLY);
@@ -154,8 +151,21 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 		number += c;
 	}
 	close(display_pipe[0]);
-	ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-	const std::string display = ":" + number;
+	return number.empty() ? "" : ":" + number;
+}
+
+TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
+{
+	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
+	{
+		GTEST_SKIP() << "Xvfb and xdotool are needed for the end-to-end test";
+	}
+	ScratchDirectory scratch;
+	const std::string log = scratch / "log.txt";
+
+	pid_t xvfb = -1;
+	const std::string display = StartVirtualDisplay(&xvfb);
+	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
 
 	// The browser hand-over goes to a stand-in that records its argument.
 	const std::string bin = scratch / "bin";
@@ -206,37 +216,6 @@ TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log);
 	kill(xvfb, SIGTERM);
 	WaitForExit(xvfb, 10);
-}
-
-// A virtual display of its own (Xvfb picks a free number and tells it);
-// "" when it did not start.
-std::string StartVirtualDisplay(pid_t *pid_p)
-{
-	int display_pipe[2];
-	if (pipe(display_pipe) != 0)
-	{
-		return "";
-	}
-	*pid_p = fork();
-	if (*pid_p == 0)
-	{
-		close(display_pipe[0]);
-		int null_fd = open("/dev/null", O_WRONLY);
-		dup2(null_fd, 1);
-		dup2(null_fd, 2);
-		std::string fd = std::to_string(display_pipe[1]);
-		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp", nullptr);
-		_exit(127);
-	}
-	close(display_pipe[1]);
-	std::string number;
-	char c;
-	while (read(display_pipe[0], &c, 1) == 1 && c != '\n')
-	{
-		number += c;
-	}
-	close(display_pipe[0]);
-	return number.empty() ? "" : ":" + number;
 }
 
 // Under a real window manager: the keyboard is in the editor when the window
