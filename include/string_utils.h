@@ -25,6 +25,11 @@ char *EasyCopyToNewString(const char *src_s);
  * trailing whitespace is dropped and a text with nothing left gives null. */
 char *CopyToNewString(const char *src_p, size_t l, BOOL trim);
 
+/* How many whitespace bytes begin (*first_p) and end (*last_p) the length
+ * bytes at text_p: what trimming drops. A text of whitespace only is all
+ * counted in *first_p. */
+void MeasureWhitespaceEnds(const char *text_p, size_t length, size_t *first_p, size_t *last_p);
+
 /* first_s followed by second_s; a null part counts as empty. */
 char *ConcatenateStrings(const char *first_s, const char *second_s);
 

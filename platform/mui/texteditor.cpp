@@ -756,6 +756,45 @@ IPTR ReplaceMarked(TextEditorState *state_p, const char *text_s)
 	return TRUE;
 }
 
+// Two edits joined into one undo step, each announced on its own: one edit
+// spanning the marked text would have every line in it replaced, laid out,
+// highlighted and logged again, which on a long marked text costs more than
+// the user can wait for.
+IPTR WrapMarked(TextEditorState *state_p, const char *before_s, const char *after_s, IPTR drop_first, IPTR drop_last)
+{
+	TextEditorWidget *widget_p = state_p->tes_widget_p;
+	if (!before_s || !after_s || !widget_p)
+	{
+		return FALSE;
+	}
+	QTextCursor cursor = widget_p->textCursor();
+	const int start = cursor.selectionStart();
+	const int end = cursor.selectionEnd();
+	const IPTR marked = IPTR(end - start);
+	if (drop_first > marked || drop_last > marked - drop_first)
+	{
+		return FALSE;
+	}
+	const QString before = DecodeProgramText(&state_p->tes_codec, before_s, std::strlen(before_s));
+	const QString after = DecodeProgramText(&state_p->tes_codec, after_s, std::strlen(after_s));
+	BeginCommand(state_p);
+	cursor.beginEditBlock();
+	cursor.setPosition(start);
+	cursor.setPosition(start + int(drop_first), QTextCursor::KeepAnchor);
+	cursor.insertText(before);
+	cursor.endEditBlock();
+	const int shift = int(before.size()) - int(drop_first);
+	cursor.joinPreviousEditBlock();
+	cursor.setPosition(end + shift - int(drop_last));
+	cursor.setPosition(end + shift, QTextCursor::KeepAnchor);
+	cursor.insertText(after);
+	SealUndoStep(&cursor);
+	widget_p->setTextCursor(cursor);
+	widget_p->ensureCursorVisible();
+	EndCommand(state_p);
+	return TRUE;
+}
+
 IPTR InsertDecodedText(TextEditorState *state_p, const QString &decoded, IPTR position)
 {
 	TextEditorWidget *widget_p = state_p->tes_widget_p;
@@ -1168,6 +1207,9 @@ IPTR TextEditorDispatcher(Class *class_p, Object *object_p, Msg msg_p)
 		return ExportMarkedText(GetTextEditorState(class_p, object_p));
 	case MUIM_TextEditor_Replace:
 		return ReplaceMarked(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]));
+	case MUIM_TextEditor_WrapBlock:
+		return WrapMarked(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]),
+			reinterpret_cast<const char *>(args[1]), args[2], args[3]);
 	case MUIM_TextEditor_InsertText:
 		return InsertProgramText(GetTextEditorState(class_p, object_p), reinterpret_cast<const char *>(args[0]), args[1]);
 	case MUIM_TextEditor_InsertUTF8:

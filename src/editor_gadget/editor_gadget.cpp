@@ -106,38 +106,33 @@ void SurroundSelection(Object *object_p, uint32 value)
 	{
 		return;
 	}
+	/* The marked text is exported to know it can be saved and where its
+	 * whitespace ends; only the markers and that whitespace are edited. */
 	char *marked_s = ExportMarkedText(object_p);
 	if (!marked_s)
 	{
 		DB_LOG("No marked text could be exported\n");
 		return;
 	}
-	char *trimmed_s = nullptr;
-	const char *text_s = marked_s;
+	const size_t length = std::strlen(marked_s);
+	size_t first = 0;
+	size_t last = 0;
 	if (entry_p->se_trim_flag)
 	{
-		/* Null when nothing or only whitespace is marked: a pair of markers
-		 * around nothing is not mark-up, so nothing changes. */
-		trimmed_s = CopyToNewString(marked_s, 0, TRUE);
-		if (!trimmed_s)
-		{
-			FreeVec(marked_s);
-			return;
-		}
-		text_s = trimmed_s;
+		MeasureWhitespaceEnds(marked_s, length, &first, &last);
 	}
-	char *result_s = ConcatenateVarargsStrings(entry_p->se_marker_s, text_s, entry_p->se_marker_s, static_cast<const char *>(nullptr));
-	if (result_s)
-	{
-		ReplaceMarkedText(object_p, result_s);
-		FreeCopiedString(result_s);
-	}
-	else
-	{
-		DB_LOG("Failed to build the surrounded text\n");
-	}
-	FreeCopiedString(trimmed_s);
 	FreeVec(marked_s);
+	/* A pair of markers around nothing (or only whitespace) is not
+	 * mark-up: nothing changes. The whitespace bytes counted are single
+	 * characters of the widget, so the counts carry over. */
+	if (entry_p->se_trim_flag && first == length)
+	{
+		return;
+	}
+	if (!IDoMethod(object_p, MUIM_TextEditor_WrapBlock, entry_p->se_marker_s, entry_p->se_marker_s, first, last))
+	{
+		DB_LOG("The marked text could not be surrounded\n");
+	}
 }
 
 void InsertItem(Object *object_p, uint32 value)

@@ -48,6 +48,22 @@ char *EasyCopyToNewString(const char *src_s)
 	return CopyToNewString(src_s, 0, FALSE);
 }
 
+void MeasureWhitespaceEnds(const char *text_p, size_t length, size_t *first_p, size_t *last_p)
+{
+	size_t first = 0;
+	while (first < length && IsWhitespaceByte(text_p[first]))
+	{
+		++first;
+	}
+	size_t last = 0;
+	while (last < length - first && IsWhitespaceByte(text_p[length - 1 - last]))
+	{
+		++last;
+	}
+	*first_p = first;
+	*last_p = last;
+}
+
 char *CopyToNewString(const char *src_p, size_t l, BOOL trim)
 {
 	if (!src_p)
@@ -64,16 +80,11 @@ char *CopyToNewString(const char *src_p, size_t l, BOOL trim)
 	const char *start_p = src_p;
 	if (trim)
 	{
-		const char *end_p = src_p + len;
-		while (start_p < end_p && IsWhitespaceByte(*start_p))
-		{
-			++start_p;
-		}
-		while (end_p > start_p && IsWhitespaceByte(*(end_p - 1)))
-		{
-			--end_p;
-		}
-		len = static_cast<size_t>(end_p - start_p);
+		size_t first = 0;
+		size_t last = 0;
+		MeasureWhitespaceEnds(src_p, len, &first, &last);
+		start_p += first;
+		len -= first + last;
 		if (len == 0)
 		{
 			return nullptr;

@@ -37,6 +37,11 @@ const std::vector<FormatCase> &FormatCases()
 			{"Italic", "say it", 4, 2, MEA_SurroundSelection, MEV_MDEditor_Italic, "say *it*"},
 			{"Strikethrough", "old new", 0, 3, MEA_SurroundSelection, MEV_MDEditor_Strikethrough, "~~old~~ new"},
 			{"Code", "call f()", 5, 3, MEA_SurroundSelection, MEV_MDEditor_Code, "call `f()`"},
+			// Whitespace counted in characters, whatever their bytes: UTF-8
+			// letters inside, line ends and a lone CR at the ends.
+			{"BoldMultibyteLettersBetweenSpaces", "x  \xC3\xBCn\xC3\xAF w\xC3\xB6rd  y", 1, 12, MEA_SurroundSelection, MEV_MDEditor_Bold, "x**\xC3\xBCn\xC3\xAF w\xC3\xB6rd**y"},
+			{"BoldAcrossCRLFLines", "a\r\n one\r\ntwo \r\nb", 1, 11, MEA_SurroundSelection, MEV_MDEditor_Bold, "a**one\r\ntwo**b"},
+			{"ItalicBetweenLoneCRs", "x\r word\r\ny", 1, 8, MEA_SurroundSelection, MEV_MDEditor_Italic, "x*word*y"},
 			{"FencedCodeKeepsSelectionUntrimmed", "x\n  code  \ny", 2, 8, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "x\n\n```\n  code  \n```\n\ny"},
 			{"FencedCodeWithNothingMarked", "ab", 1, 0, MEA_SurroundSelection, MEV_MDEditor_FencedCode, "a\n```\n\n```\nb"},
 			// Nothing marked, or only whitespace marked: no change.

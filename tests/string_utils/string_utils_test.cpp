@@ -69,6 +69,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyToNewStringTest, ::testing::Values(
 	[](const ::testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
 // clang-format on
 
+// The counts trimming goes by: a text of whitespace only is counted once,
+// at its start, so the two never add up to more than the text.
+TEST(StringUtilsTest, MeasureWhitespaceEndsCountsWhatTrimmingDrops)
+{
+	struct
+	{
+		const char *text_s;
+		size_t first;
+		size_t last;
+	} const cases[] = {
+		{"word", 0, 0},
+		{" \t\nword\r\v\f ", 3, 4},
+		{"   ", 3, 0},
+		{"", 0, 0},
+		{"\xA0x ", 0, 1},
+		{" a b ", 1, 1},
+	};
+	for (const auto &c : cases)
+	{
+		size_t first = 99;
+		size_t last = 99;
+		MeasureWhitespaceEnds(c.text_s, std::strlen(c.text_s), &first, &last);
+		EXPECT_EQ(first, c.first) << "\"" << c.text_s << "\"";
+		EXPECT_EQ(last, c.last) << "\"" << c.text_s << "\"";
+	}
+}
+
 TEST(StringUtilsTest, EasyCopyMakesAnIndependentCopy)
 {
 	char source[] = "text";

@@ -272,6 +272,11 @@ struct MUIS_TheBar_Button
 #define MUIM_TextEditor_InsertUTF8     0x80F13812u /* text, position: like InsertText, but the text is UTF-8 whatever the document's encoding
                                                  * (what the string fields hold); when the document cannot hold one of its characters
                                                  * nothing is inserted: FALSE, with MUIA_TextEditor_InsertError set */
+#define MUIM_TextEditor_WrapBlock      0x80F13816u /* before, after, drop first, drop last: puts the texts before and after the
+                                                 * marked text (at the cursor when nothing is marked), first dropping that many
+                                                 * characters at its start and at its end; one undo step, the cursor after it all.
+                                                 * Only the two ends change, however much is marked. FALSE when the counts
+                                                 * pass the marked text (nothing changes) */
 
 /* The change log: a hook set with MUIA_TextEditor_ChangeHook is called on
  * the GUI thread after every change of the text, with the object and a

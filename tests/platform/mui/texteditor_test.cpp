@@ -138,6 +138,102 @@ TEST_F(TextEditorOps, ReplaceWithNothingMarkedInsertsAtTheCursor)
 	EXPECT_EQ(Get(MUIA_TextEditor_CursorX), IPTR(2));
 }
 
+// What the change hook heard: kind, position, units removed, units added.
+struct HeardChange
+{
+	uint32 hc_kind;
+	size_t hc_position;
+	size_t hc_removed;
+	size_t hc_count;
+};
+
+IPTR HearChange(struct Hook *hook_p, APTR, APTR message_p)
+{
+	const TextEditorChange *change_p = static_cast<const TextEditorChange *>(message_p);
+	static_cast<std::vector<HeardChange> *>(hook_p->h_Data)->push_back({change_p->tec_kind, change_p->tec_position, change_p->tec_removed, change_p->tec_count});
+	return 0;
+}
+
+TEST_F(TextEditorOps, WrapBlockPutsTextAroundTheMarkedTextLessTheDroppedEnds)
+{
+	struct WrapCase
+	{
+		const char *wc_text;
+		int wc_anchor;
+		int wc_position;
+		const char *wc_before_s;
+		const char *wc_after_s;
+		IPTR wc_drop_first;
+		IPTR wc_drop_last;
+		const char *wc_expected_s;
+		int wc_cursor; // where the cursor ends
+	};
+	const WrapCase cases[] = {
+		{"make this bold", 5, 9, "**", "**", 0, 0, "make **this** bold", 13},
+		{"make this bold", 9, 5, "**", "**", 0, 0, "make **this** bold", 13}, // marked backwards
+		{"a  word \nb", 1, 9, "*", "*", 2, 2, "a*word*b", 7},
+		{"x \xC3\xBCn\xC3\xAF y", 1, 6, "`", "`", 1, 1, "x`\xC3\xBCn\xC3\xAF`y", 6},
+		{"ab", 1, 1, "\n```\n", "\n```\n", 0, 0, "a\n```\n\n```\nb", 11}, // nothing marked
+		{"abc", 0, 3, "[", "]", 3, 0, "[]", 2},                           // everything dropped
+	};
+	for (const WrapCase &c : cases)
+	{
+		SCOPED_TRACE(c.wc_text);
+		Load(c.wc_text);
+		Mark(c.wc_anchor, c.wc_position);
+		EXPECT_TRUE(IDoMethod(editor_p, MUIM_TextEditor_WrapBlock, c.wc_before_s, c.wc_after_s, c.wc_drop_first, c.wc_drop_last));
+		EXPECT_EQ(Export(), c.wc_expected_s);
+		EXPECT_FALSE(widget_p->textCursor().hasSelection());
+		EXPECT_EQ(widget_p->textCursor().position(), c.wc_cursor);
+		// One undo step takes it all back.
+		EXPECT_TRUE(IDoMethod(editor_p, MUIM_TextEditor_ARexxCmd, "Undo"));
+		EXPECT_EQ(Export(), c.wc_text);
+	}
+}
+
+TEST_F(TextEditorOps, WrapBlockRefusesDropsBeyondTheMarkedText)
+{
+	Load("one two");
+	Mark(0, 3);
+	EXPECT_FALSE(IDoMethod(editor_p, MUIM_TextEditor_WrapBlock, "*", "*", 4, 0));
+	EXPECT_FALSE(IDoMethod(editor_p, MUIM_TextEditor_WrapBlock, "*", "*", 2, 2));
+	EXPECT_FALSE(IDoMethod(editor_p, MUIM_TextEditor_WrapBlock, "*", "*", 0, ~IPTR(0)));
+	EXPECT_EQ(Export(), "one two");
+	EXPECT_EQ(ExportBlock(), "one");
+}
+
+// However much is marked, only its two ends are edited: the lines between
+// are neither replaced nor handed to the change log again.
+TEST_F(TextEditorOps, WrapBlockOverManyLinesEditsOnlyTheEnds)
+{
+	std::string text;
+	for (int i = 0; i < 2000; i++)
+	{
+		text += "line " + std::to_string(i) + "\n";
+	}
+	Load(text);
+	QTextBlock second = widget_p->document()->findBlockByNumber(1);
+	std::vector<HeardChange> heard;
+	struct Hook hook = {};
+	hook.h_Entry = HearChange;
+	hook.h_Data = &heard;
+	SetAttrs(editor_p, MUIA_TextEditor_ChangeHook, &hook, TAG_DONE);
+	heard.clear(); // a new hook is handed the whole text first
+	Mark(0, int(text.size()) - 1);
+	EXPECT_TRUE(IDoMethod(editor_p, MUIM_TextEditor_WrapBlock, "**", "**", 0, 0));
+	SetAttrs(editor_p, MUIA_TextEditor_ChangeHook, static_cast<struct Hook *>(nullptr), TAG_DONE);
+	EXPECT_EQ(Export(), "**" + text.substr(0, text.size() - 1) + "**\n");
+	ASSERT_FALSE(heard.empty());
+	for (const HeardChange &change : heard)
+	{
+		EXPECT_EQ(change.hc_kind, uint32(MUIV_TextEditor_Change_Edit));
+		EXPECT_LT(change.hc_removed + change.hc_count, 100u) << "at " << change.hc_position;
+	}
+	// A line in the middle is still the same block of the document.
+	EXPECT_TRUE(second.isValid());
+	EXPECT_EQ(second.text().toStdString(), "line 1");
+}
+
 TEST_F(TextEditorOps, InsertTextGoesToTheCursorAndKeepsTheMarkedText)
 {
 	Load("start end");
