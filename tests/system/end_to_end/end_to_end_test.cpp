@@ -123,9 +123,11 @@ std::string FindWindow(const std::string &display, const std::string &pattern)
 	return ids.substr(0, ids.find('\n'));
 }
 
-// Starts Xvfb on a free display number it picks and tells; "" when it did
-// not say one.
-std::string StartXvfb(pid_t *pid_p)
+// A virtual display of its own (Xvfb picks a free number and tells it);
+// "" when it did not start. It never resets: by default an X server resets
+// when its last client leaves, and a client connecting meanwhile (the
+// program or the window manager, just after a polling xdotool) is refused.
+std::string StartVirtualDisplay(pid_t *pid_p)
 {
 	int display_pipe[2];
 	if (pipe(display_pipe) != 0)
@@ -140,7 +142,7 @@ std::string StartXvfb(pid_t *pid_p)
 		dup2(null_fd, 1);
 		dup2(null_fd, 2);
 		std::string fd = std::to_string(display_pipe[1]);
-		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp", nullptr);
+		execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp", nullptr);
 		_exit(127);
 	}
 	close(display_pipe[1]);
@@ -152,28 +154,6 @@ std::string StartXvfb(pid_t *pid_p)
 	}
 	close(display_pipe[0]);
 	return number.empty() ? "" : ":" + number;
-}
-
-// A virtual display of its own that a client has reached; "" when none
-// could be had. A server that named its number but takes no connection (an
-// X server started elsewhere at the same moment can take over its socket
-// file) is stopped and another one started.
-std::string StartVirtualDisplay(pid_t *pid_p)
-{
-	for (int attempt = 0; attempt < 3; attempt++)
-	{
-		const std::string display = StartXvfb(pid_p);
-		if (!display.empty() && WaitFor([&]() { return !Shell(display, "xdotool getdisplaygeometry").empty(); }, 10))
-		{
-			return display;
-		}
-		if (*pid_p > 0)
-		{
-			kill(*pid_p, SIGTERM);
-			WaitForExit(*pid_p, 10);
-		}
-	}
-	return "";
 }
 
 TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)

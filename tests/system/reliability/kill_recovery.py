@@ -29,8 +29,10 @@ LETTERS = "abcdefghijklmnopqrstuvwxyz     "
 
 
 def start_display():
+    # -noreset: an X server resets when its last client leaves (here, the
+    # killed program) and refuses a client that connects meanwhile.
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = b""
