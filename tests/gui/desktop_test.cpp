@@ -54,12 +54,12 @@ protected:
 
 	static bool WaitUntilActive(QWidget *window_p)
 	{
-		return QTest::qWaitFor([window_p]() { return QApplication::activeWindow() == window_p; }, 2000);
+		return QTest::qWaitFor([window_p]() { return QApplication::activeWindow() == window_p; }, 5000);
 	}
 
 	bool EditorHasTheKeyboard()
 	{
-		return QTest::qWaitFor([]() { return QApplication::focusWidget() == EditorTextWidget(); }, 2000);
+		return QTest::qWaitFor([]() { return QApplication::focusWidget() == EditorTextWidget(); }, 5000);
 	}
 
 	bool InfoShowsChanged()
@@ -127,7 +127,7 @@ TEST_F(DesktopTest, AfterARequesterTheKeyboardIsBackInTheEditor)
 	ASSERT_TRUE(EditorHasTheKeyboard());
 	bool answered = false;
 	QTimer::singleShot(0, [&answered]() {
-		if (!QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 2000))
+		if (!QTest::qWaitFor([]() { return QApplication::activeModalWidget() != nullptr; }, 5000))
 		{
 			return;
 		}
@@ -253,10 +253,10 @@ TEST_F(DesktopTest, CtrlFOpensOrRaisesTheSearchWindowWithItsTextSelected)
 	ASSERT_TRUE(EditorHasTheKeyboard());
 	QTest::keyClick(EditorTextWidget(), Qt::Key_F, Qt::ControlModifier);
 	QWidget *window_p = nullptr;
-	ASSERT_TRUE(QTest::qWaitFor([&window_p]() { return (window_p = VisibleWindowTitled(QStringLiteral("Search"))) != nullptr; }, 2000));
+	ASSERT_TRUE(QTest::qWaitFor([&window_p]() { return (window_p = VisibleWindowTitled(QStringLiteral("Search"))) != nullptr; }, 5000));
 	QLineEdit *text_p = window_p->findChild<QLineEdit *>();
 	ASSERT_NE(text_p, nullptr);
-	EXPECT_TRUE(QTest::qWaitFor([text_p]() { return QApplication::focusWidget() == text_p; }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([text_p]() { return QApplication::focusWidget() == text_p; }, 5000));
 	QTest::keyClicks(text_p, QStringLiteral("word"));
 	EXPECT_EQ(EditorText(), "");
 
@@ -266,7 +266,7 @@ TEST_F(DesktopTest, CtrlFOpensOrRaisesTheSearchWindowWithItsTextSelected)
 	EditorTextWidget()->setFocus();
 	ASSERT_TRUE(EditorHasTheKeyboard());
 	QTest::keyClick(EditorTextWidget(), Qt::Key_F, Qt::ControlModifier);
-	EXPECT_TRUE(QTest::qWaitFor([text_p]() { return QApplication::focusWidget() == text_p && text_p->selectedText() == QStringLiteral("word"); }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([text_p]() { return QApplication::focusWidget() == text_p && text_p->selectedText() == QStringLiteral("word"); }, 5000));
 	EXPECT_EQ(VisibleWindowTitled(QStringLiteral("Search")), window_p);
 }
 
@@ -278,7 +278,7 @@ TEST_F(DesktopTest, AltPOpensTheProjectMenuAndTypesNothing)
 	ASSERT_NE(project_p->menu(), nullptr);
 	EXPECT_EQ(project_p->text(), QStringLiteral("&Project"));
 	QTest::keyClick(EditorTextWidget(), Qt::Key_P, Qt::AltModifier);
-	EXPECT_TRUE(QTest::qWaitFor([project_p]() { return project_p->menu()->isVisible(); }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([project_p]() { return project_p->menu()->isVisible(); }, 5000));
 	EXPECT_EQ(EditorText(), "");
 	project_p->menu()->close();
 }

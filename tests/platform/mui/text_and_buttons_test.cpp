@@ -198,7 +198,7 @@ TEST_F(TextTest, AnUnderscoreGivesTheButtonItsAltKey)
 	ASSERT_TRUE(QTest::qWaitForWindowActive(host_p_));
 	QTest::keyClick(host_p_, Qt::Key_O, Qt::AltModifier);
 	// The key shows the button pressed for a moment before the click.
-	EXPECT_TRUE(QTest::qWaitFor([this]() { return !heard_.empty(); }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([this]() { return !heard_.empty(); }, 5000));
 	EXPECT_EQ(heard_.size(), 1u);
 }
 

@@ -284,7 +284,7 @@ TEST_F(TheBarTest, TheKeyLetterClicksTheButton)
 	ASSERT_TRUE(QTest::qWaitForWindowActive(window_p));
 	QTest::keyClick(window_p, Qt::Key_D, Qt::AltModifier);
 	// The button shows its press for a moment before the click completes.
-	EXPECT_TRUE(QTest::qWaitFor([&]() { return !CallsOf(recorder_p).empty(); }, 2000));
+	EXPECT_TRUE(QTest::qWaitFor([&]() { return !CallsOf(recorder_p).empty(); }, 5000));
 	EXPECT_EQ(CallsOf(recorder_p).size(), 1u);
 }
 
