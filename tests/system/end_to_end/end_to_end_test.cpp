@@ -156,128 +156,165 @@ std::string StartVirtualDisplay(pid_t *pid_p)
 	return number.empty() ? "" : ":" + number;
 }
 
-TEST(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
+// A test on a virtual display of its own, in a scratch folder. Whatever it
+// started and did not stop (the display, a window manager, the program after
+// a failed assertion) is stopped at its end, last started first.
+class EndToEnd : public ::testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+		{
+			// Not yet waited for: still ours to stop.
+			if (waitpid(*it, nullptr, WNOHANG) == 0)
+			{
+				kill(*it, SIGTERM);
+				WaitForExit(*it, 10);
+			}
+		}
+	}
+
+	// False when Xvfb did not start.
+	bool StartDisplay()
+	{
+		pid_t xvfb = -1;
+		display_ = StartVirtualDisplay(&xvfb);
+		if (xvfb > 0)
+		{
+			children_.push_back(xvfb);
+		}
+		return !display_.empty();
+	}
+
+	pid_t StartChild(const std::vector<std::string> &words, const std::vector<std::pair<std::string, std::string>> &env,
+		const std::string &log)
+	{
+		pid_t pid = Spawn(words, env, log);
+		if (pid > 0)
+		{
+			children_.push_back(pid);
+		}
+		return pid;
+	}
+
+	// Starts the program on the display with `md` (an empty document, so
+	// that Save writes to it without asking for a name) and waits for its
+	// window. The program's configuration and recovery journals stay in the
+	// scratch folder.
+	void StartEditor(const std::string &md, std::vector<std::pair<std::string, std::string>> env, pid_t *app_p,
+		std::string *window_p)
+	{
+		WriteWholeFile(md, "");
+		env.insert(env.end(), {{"DISPLAY", display_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CONFIG_HOME", scratch_ / "config"}, {"XDG_STATE_HOME", scratch_ / "state"}});
+		*app_p = StartChild({SCRIVLET_BINARY, md}, env, log_);
+		ASSERT_GT(*app_p, 0);
+		ASSERT_TRUE(WaitFor([&]() { return !(*window_p = FindWindow(display_, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
+			<< "the main window never showed the file's name\n"
+			<< ReadWholeFile(log_);
+	}
+
+	ScratchDirectory scratch_;
+	const std::string log_ = scratch_ / "log.txt";
+	std::string display_;
+	std::vector<pid_t> children_;
+};
+
+TEST_F(EndToEnd, TypeBoldSaveAndConvertWithRealInput)
 {
 	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool"))
 	{
 		GTEST_SKIP() << "Xvfb and xdotool are needed for the end-to-end test";
 	}
-	ScratchDirectory scratch;
-	const std::string log = scratch / "log.txt";
-
-	pid_t xvfb = -1;
-	const std::string display = StartVirtualDisplay(&xvfb);
-	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+	ASSERT_TRUE(StartDisplay()) << "Xvfb did not start";
 
 	// The browser hand-over goes to a stand-in that records its argument.
-	const std::string bin = scratch / "bin";
+	const std::string bin = scratch_ / "bin";
 	mkdir(bin.c_str(), 0755);
-	const std::string recorded = scratch / "opened.txt";
+	const std::string recorded = scratch_ / "opened.txt";
 	WriteWholeFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + recorded + "'\n");
 	chmod((bin + "/xdg-open").c_str(), 0755);
 	const char *path_s = std::getenv("PATH");
 
-	// An empty document given on the command line: Save then writes to it
-	// without asking for a name.
-	const std::string md = scratch / "note.md";
-	WriteWholeFile(md, "");
-	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}},
-		log);
-	ASSERT_GT(app, 0);
-
+	const std::string md = scratch_ / "note.md";
+	pid_t app = -1;
 	std::string window;
-	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
-		<< "the main window never showed the file's name\n"
-		<< ReadWholeFile(log);
-	Shell(display, "xdotool windowfocus --sync " + window);
+	ASSERT_NO_FATAL_FAILURE(StartEditor(md, {{"PATH", bin + ":" + (path_s ? path_s : "/usr/bin:/bin")}}, &app, &window));
+	Shell(display_, "xdotool windowfocus --sync " + window);
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	// A click into the middle of the window, where the editor is, puts the
 	// keyboard there.
-	std::string geometry = Shell(display, "xdotool getwindowgeometry --shell " + window);
+	std::string geometry = Shell(display_, "xdotool getwindowgeometry --shell " + window);
 	int width = 800, height = 600;
 	std::sscanf(geometry.substr(geometry.find("WIDTH=")).c_str(), "WIDTH=%d", &width);
 	std::sscanf(geometry.substr(geometry.find("HEIGHT=")).c_str(), "HEIGHT=%d", &height);
-	Shell(display, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " + std::to_string(height / 2) + " click 1");
+	Shell(display_, "xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " + std::to_string(height / 2) + " click 1");
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-	Shell(display, "xdotool type --delay 30 'hello world'");
-	Shell(display, "xdotool key --delay 100 ctrl+a ctrl+b ctrl+s");
+	Shell(display_, "xdotool type --delay 30 'hello world'");
+	Shell(display_, "xdotool key --delay 100 ctrl+a ctrl+b ctrl+s");
 	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "**hello world**"; }, 30))
 		<< "the saved file holds \"" << ReadWholeFile(md) << "\"\n"
-		<< ReadWholeFile(log);
+		<< ReadWholeFile(log_);
 
-	Shell(display, "xdotool key ctrl+r");
+	Shell(display_, "xdotool key ctrl+r");
 	EXPECT_TRUE(WaitFor([&]() { return !ReadWholeFile(recorded).empty(); }, 30))
 		<< "the browser was never asked to open the page\n"
-		<< ReadWholeFile(log);
+		<< ReadWholeFile(log_);
 	EXPECT_EQ(ReadWholeFile(recorded), "file://" + md + ".html");
 	std::string html = ReadWholeFile(md + ".html");
 	EXPECT_NE(html.find("<strong>hello world</strong>"), std::string::npos) << html;
 
 	kill(app, SIGTERM);
-	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log);
-	kill(xvfb, SIGTERM);
-	WaitForExit(xvfb, 10);
+	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log_);
 }
 
 // Under a real window manager: the keyboard is in the editor when the window
 // opens, Ctrl+F brings up the search window as a dialog transient for the
 // main window, and Escape gives the keyboard back to the editor.
-TEST(EndToEnd, KeyboardAndDialogsUnderAWindowManager)
+TEST_F(EndToEnd, KeyboardAndDialogsUnderAWindowManager)
 {
 	if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xprop") || !HaveProgram("openbox"))
 	{
 		GTEST_SKIP() << "Xvfb, xdotool, xprop and openbox are needed for this test";
 	}
-	ScratchDirectory scratch;
-	const std::string log = scratch / "log.txt";
-	pid_t xvfb = -1;
-	const std::string display = StartVirtualDisplay(&xvfb);
-	ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-	pid_t wm = Spawn({"openbox"}, {{"DISPLAY", display}}, scratch / "wm.txt");
-	ASSERT_GT(wm, 0);
-	ASSERT_TRUE(WaitFor([&]() { return Shell(display, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 30))
+	ASSERT_TRUE(StartDisplay()) << "Xvfb did not start";
+	ASSERT_GT(StartChild({"openbox"}, {{"DISPLAY", display_}}, scratch_ / "wm.txt"), 0);
+	ASSERT_TRUE(WaitFor([&]() { return Shell(display_, "xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }, 30))
 		<< "openbox did not start\n"
-		<< ReadWholeFile(scratch / "wm.txt");
+		<< ReadWholeFile(scratch_ / "wm.txt");
 
-	const std::string md = scratch / "note.md";
-	WriteWholeFile(md, "");
-	pid_t app = Spawn({SCRIVLET_BINARY, md}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CONFIG_HOME", scratch / "config"}, {"XDG_STATE_HOME", scratch / "state"}}, log);
-	ASSERT_GT(app, 0);
+	const std::string md = scratch_ / "note.md";
+	pid_t app = -1;
 	std::string window;
-	ASSERT_TRUE(WaitFor([&]() { return !(window = FindWindow(display, "^Scrivlet - .*note[.]md$")).empty(); }, 60))
-		<< ReadWholeFile(log);
+	ASSERT_NO_FATAL_FAILURE(StartEditor(md, {}, &app, &window));
 	std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
 	// No click: the keys go to the editing area as the window opens.
-	Shell(display, "xdotool type --delay 30 'abc'");
-	Shell(display, "xdotool key ctrl+s");
+	Shell(display_, "xdotool type --delay 30 'abc'");
+	Shell(display_, "xdotool key ctrl+s");
 	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "abc"; }, 30)) << "saved: \"" << ReadWholeFile(md) << "\"";
 
-	Shell(display, "xdotool key ctrl+f");
+	Shell(display_, "xdotool key ctrl+f");
 	std::string search;
-	ASSERT_TRUE(WaitFor([&]() { return !(search = FindWindow(display, "^Search$")).empty(); }, 30)) << ReadWholeFile(log);
-	const std::string transient = Shell(display, "xprop -id " + search + " WM_TRANSIENT_FOR");
+	ASSERT_TRUE(WaitFor([&]() { return !(search = FindWindow(display_, "^Search$")).empty(); }, 30)) << ReadWholeFile(log_);
+	const std::string transient = Shell(display_, "xprop -id " + search + " WM_TRANSIENT_FOR");
 	EXPECT_NE(transient.find("window id"), std::string::npos) << transient;
 	char main_hex[32];
 	std::snprintf(main_hex, sizeof main_hex, "0x%lx", std::stoul(window));
 	EXPECT_NE(transient.find(main_hex), std::string::npos) << transient << " main " << main_hex;
 	// Its field has the keyboard: what is typed is not in the document.
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	Shell(display, "xdotool type --delay 30 'zz'");
-	Shell(display, "xdotool key Escape");
-	EXPECT_TRUE(WaitFor([&]() { return FindWindow(display, "^Search$").empty(); }, 30));
+	Shell(display_, "xdotool type --delay 30 'zz'");
+	Shell(display_, "xdotool key Escape");
+	EXPECT_TRUE(WaitFor([&]() { return FindWindow(display_, "^Search$").empty(); }, 30));
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	Shell(display, "xdotool type --delay 30 'd'");
-	Shell(display, "xdotool key ctrl+s");
+	Shell(display_, "xdotool type --delay 30 'd'");
+	Shell(display_, "xdotool key ctrl+s");
 	EXPECT_TRUE(WaitFor([&]() { return ReadWholeFile(md) == "abcd"; }, 30)) << "saved: \"" << ReadWholeFile(md) << "\"";
 
 	kill(app, SIGTERM);
-	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log);
-	kill(wm, SIGTERM);
-	WaitForExit(wm, 10);
-	kill(xvfb, SIGTERM);
-	WaitForExit(xvfb, 10);
+	EXPECT_EQ(WaitForExit(app, 30), 0) << ReadWholeFile(log_);
 }
 
 } // namespace
